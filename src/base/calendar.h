@@ -1,0 +1,68 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "base/date.h"
+
+namespace lumeto {
+
+// The parts of an instant in the calendar's time zone (Gregorian).
+struct DateParts {
+    int year = 0;
+    int month = 0;    // 1...12
+    int day = 0;      // 1...31
+    int hour = 0;     // 0...23
+    int minute = 0;   // 0...59
+    int second = 0;   // 0...59
+    int weekday = 0;  // 1 = Sunday ... 7 = Saturday
+};
+
+// The user's calendar, time zone and locale, on ICU. Time zone and locale can be set, so that
+// tests pin them; by default they are the system's (TZ, LANG/LC_*). Safe from any thread.
+class Calendar {
+public:
+    // Empty ids mean the system's default.
+    explicit Calendar(const std::string& timeZoneId = {}, const std::string& localeId = {});
+    ~Calendar();
+    Calendar(const Calendar&) = delete;
+    Calendar& operator=(const Calendar&) = delete;
+
+    void setTimeZone(const std::string& timeZoneId);
+    void setLocale(const std::string& localeId);
+    std::string timeZoneId() const;
+    std::string localeId() const;
+
+    DateParts parts(Date date) const;
+    // hour * 60 + minute in this calendar's zone, 0...1439.
+    int minuteOfDay(Date date) const;
+    // 1 = Sunday ... 7 = Saturday.
+    int weekday(Date date) const;
+
+    // The same wall-clock time `days` calendar days later (earlier when negative).
+    std::optional<Date> addingDays(Date date, int days) const;
+    // 00:00:00 of the date's day (the first existing moment of that day).
+    std::optional<Date> startOfDay(Date date) const;
+    bool isSameDay(Date a, Date b) const;
+    // The date's day at hour:minute:second. A wall time skipped by a daylight-saving change
+    // becomes the next existing time; one that occurs twice, its first occurrence.
+    std::optional<Date> bySettingTime(Date day, int hour, int minute, int second) const;
+    // A date carrying only a time of day (its day part means nothing): the calendar's reference
+    // day, 2001-01-01, at hour:minute in this zone.
+    std::optional<Date> dateWithTimeOfDay(int hour, int minute) const;
+
+    // The locale's short time style, e.g. "3:45 PM" (en_US) or "15:45" (de_DE).
+    std::string shortTimeText(Date date) const;
+    // Abbreviated weekday, hour (with AM/PM where the locale uses it) and minute in the
+    // locale's order, e.g. "Wed 9:00 AM" (en_US) or "Mi., 09:00" (de_DE).
+    std::string weekdayTimeText(Date date) const;
+
+private:
+    struct Impl;
+    mutable std::mutex mutex_;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace lumeto

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "base/announcer.h"
+#include "base/calendar.h"
+#include "base/defaults_store.h"
+#include "base/log.h"
+#include "base/main_queue.h"
+#include "stats/away_tracker.h"
+#include "stats/usage_totals.h"
+
+namespace lumeto {
+
+// Per-day and lifetime totals of what Lumeto did for the user, kept as JSON data in the
+// defaults store. Observable: `days` and `lifetime` announce every change. State lives on the
+// main thread; the record operations may be called from any thread.
+class UsageStats {
+public:
+    using Change = std::function<void(UsageTotals&)>;
+
+    static constexpr int keepDays = 120;
+    static constexpr const char* daysKey = "usageStatsDays";
+    static constexpr const char* lifetimeKey = "usageStatsLifetime";
+
+    UsageStats(DefaultsStore& defaults, const Calendar& calendar, MainQueue& mainQueue, Log& log);
+
+    void record(Date date, Change change);
+    void record(const AwayTracker::Delta& delta, Date date);
+    void recordNudge(Date date);
+    void recordTeamsRelaunch(Date date);
+
+    UsageTotals totals(int lastDays, Date endingAt) const;
+    std::string dayKey(Date date) const;
+
+    const std::map<std::string, UsageTotals>& days() const { return days_.get(); }
+    const UsageTotals& lifetime() const { return lifetime_.get(); }
+    Announcer& objectWillChange() { return announcer_; }
+
+private:
+    void apply(Date date, const Change& change);
+    void prune(Date relativeTo);
+    void save();
+
+    DefaultsStore& defaults_;
+    const Calendar& calendar_;
+    MainQueue& mainQueue_;
+    Log& log_;
+    Announcer announcer_;
+    Published<std::map<std::string, UsageTotals>> days_{announcer_, {}};
+    Published<UsageTotals> lifetime_{announcer_, {}};
+};
+
+}  // namespace lumeto

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+namespace lumeto {
+
+struct UsageTotals {
+    double coveredSeconds = 0.0;
+    std::int64_t awaySaves = 0;
+    std::int64_t nudges = 0;
+    std::int64_t teamsRelaunches = 0;
+
+    bool operator==(const UsageTotals&) const = default;
+    UsageTotals& operator+=(const UsageTotals& other);
+};
+
+}  // namespace lumeto

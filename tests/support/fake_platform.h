@@ -1,0 +1,188 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/child_process.h"
+#include "platform/idle_time_source.h"
+#include "platform/input_poster.h"
+#include "platform/power_assertions.h"
+#include "platform/session_events.h"
+#include "platform/workspace.h"
+
+namespace lumeto::testing {
+
+class FakeIdleTimeSource final : public IdleTimeSource {
+public:
+    IdleReading readIdleTime() override {
+        ++reads;
+        return next;
+    }
+    void setIdle(double seconds) { next = IdleReading::value(seconds); }
+    IdleReading next = IdleReading::value(0);
+    int reads = 0;
+};
+
+class FakeInputPoster final : public InputPoster {
+public:
+    Point pointerLocation() override { return location; }
+    std::optional<double> mainScreenHeight() override { return screenHeight; }
+    InputStatus openPointerSource() override { return openStatus; }
+    InputStatus postPointerMoved(Point point) override {
+        const auto index = static_cast<int>(attemptedMoves++);
+        if (failMoveAt && *failMoveAt == index) {
+            return InputStatus::failed(moveFailure);
+        }
+        moves.push_back(point);
+        return InputStatus::success();
+    }
+    bool canPostF15() override { return keysAvailable; }
+    void postF15(KeyDirection direction) override { keys.push_back(direction); }
+
+    Point location{100, 200};
+    std::optional<double> screenHeight = 1000;
+    InputStatus openStatus = InputStatus::success();
+    std::optional<int> failMoveAt;  // index of the move that cannot be made
+    std::string moveFailure = "Failed to create pointer event";
+    bool keysAvailable = true;
+
+    std::size_t attemptedMoves = 0;
+    std::vector<Point> moves;
+    std::vector<KeyDirection> keys;
+};
+
+class FakePowerAssertions final : public PowerAssertions {
+public:
+    struct Created {
+        AssertionType type;
+        int level;
+        std::string name;
+        std::uint32_t id;
+    };
+
+    AssertionResult create(AssertionType type, int level, const std::string& name) override {
+        const bool refuse = type == AssertionType::preventUserIdleDisplaySleep ? refuseDisplay
+                                                                                : refuseSystem;
+        if (refuse) {
+            return AssertionResult{refusalCode, 0};
+        }
+        const std::uint32_t id = nextId++;
+        created.push_back({type, level, name, id});
+        held.insert(id);
+        return AssertionResult{0, id};
+    }
+    std::int32_t release(std::uint32_t id) override {
+        released.push_back(id);
+        held.erase(id);
+        return releaseCode;
+    }
+
+    bool refuseDisplay = false;
+    bool refuseSystem = false;
+    std::int32_t refusalCode = -536870201;  // a typical "not permitted" code
+    std::int32_t releaseCode = 0;
+    std::uint32_t nextId = 101;
+
+    std::vector<Created> created;
+    std::vector<std::uint32_t> released;
+    std::set<std::uint32_t> held;
+};
+
+// State shared between a fake child process and the test that launched it.
+struct FakeProcessState {
+    bool running = true;
+    int terminations = 0;
+};
+
+class FakeChildProcess final : public ChildProcess {
+public:
+    explicit FakeChildProcess(std::shared_ptr<FakeProcessState> state) : state_(std::move(state)) {}
+    bool isRunning() override { return state_->running; }
+    void terminate() override {
+        ++state_->terminations;
+        state_->running = false;
+    }
+
+private:
+    std::shared_ptr<FakeProcessState> state_;
+};
+
+class FakeKeepAwakeLauncher final : public KeepAwakeLauncher {
+public:
+    LaunchResult launch(const std::vector<std::string>& arguments) override {
+        launches.push_back(arguments);
+        if (failure) {
+            return *failure;
+        }
+        auto state = std::make_shared<FakeProcessState>();
+        processes.push_back(state);
+        return std::unique_ptr<ChildProcess>(std::make_unique<FakeChildProcess>(state));
+    }
+
+    std::optional<std::string> failure;
+    std::vector<std::vector<std::string>> launches;
+    std::vector<std::shared_ptr<FakeProcessState>> processes;
+};
+
+class FakeSessionEvents final : public SessionEvents {
+public:
+    ObserverToken addObserver(SessionEvent event, std::function<void()> handler) override {
+        const ObserverToken token = nextToken++;
+        observers[token] = {event, std::move(handler)};
+        registrations.push_back(event);
+        return token;
+    }
+    void removeObserver(ObserverToken token) override { observers.erase(token); }
+
+    // Delivers one occurrence to every observer of the event (as the main thread would).
+    void emit(SessionEvent event) {
+        auto snapshot = observers;
+        for (auto& [token, entry] : snapshot) {
+            if (entry.first == event && observers.count(token) != 0) {
+                entry.second();
+            }
+        }
+    }
+
+    std::map<ObserverToken, std::pair<SessionEvent, std::function<void()>>> observers;
+    std::vector<SessionEvent> registrations;
+    ObserverToken nextToken = 1;
+};
+
+class FakeWorkspace final : public Workspace {
+public:
+    struct Launch {
+        std::string location;
+        LaunchCompletion completion;
+    };
+
+    std::optional<std::string> applicationLocation(const std::string& identifier) override {
+        lookups.push_back(identifier);
+        auto found = installed.find(identifier);
+        if (found == installed.end()) {
+            return std::nullopt;
+        }
+        return found->second;
+    }
+    std::vector<RunningApplication> runningApplications() override { return running; }
+    void openApplicationInBackground(const std::string& location,
+                                     LaunchCompletion completion) override {
+        launches.push_back({location, std::move(completion)});
+    }
+    bool openURL(const std::string& url) override {
+        openedURLs.push_back(url);
+        return true;
+    }
+
+    std::map<std::string, std::string> installed;  // identifier -> location
+    std::vector<RunningApplication> running;
+    std::vector<std::string> lookups;
+    std::vector<Launch> launches;
+    std::vector<std::string> openedURLs;
+};
+
+}  // namespace lumeto::testing
