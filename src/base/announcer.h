@@ -11,7 +11,7 @@ class Announcer;
 
 // Keeps a subscription alive; destroying or resetting it unsubscribes.
 class Subscription {
-public:
+  public:
     Subscription() = default;
     Subscription(std::weak_ptr<std::map<std::uint64_t, std::function<void()>>> table,
                  std::uint64_t id);
@@ -23,7 +23,7 @@ public:
 
     void reset();
 
-private:
+  private:
     std::weak_ptr<std::map<std::uint64_t, std::function<void()>>> table_;
     std::uint64_t id_ = 0;
 };
@@ -32,12 +32,12 @@ private:
 // observable property (even when the value is equal); subscribers re-read the object.
 // Main thread only.
 class Announcer {
-public:
+  public:
     Announcer();
     [[nodiscard]] Subscription subscribe(std::function<void()> onWillChange);
     void announce() const;
 
-private:
+  private:
     std::shared_ptr<std::map<std::uint64_t, std::function<void()>>> subscribers_;
     std::uint64_t nextId_ = 1;
 };
@@ -45,7 +45,7 @@ private:
 // A property that announces every write through its owner's announcer, then stores.
 template <typename T>
 class Published {
-public:
+  public:
     Published(const Announcer& announcer, T initial)
         : announcer_(announcer), value_(std::move(initial)) {}
 
@@ -58,7 +58,7 @@ public:
         return *this;
     }
 
-private:
+  private:
     const Announcer& announcer_;
     T value_;
 };

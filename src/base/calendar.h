@@ -23,7 +23,7 @@ struct DateParts {
 // The user's calendar, time zone and locale, on ICU. Time zone and locale can be set, so that
 // tests pin them; by default they are the system's (TZ, LANG/LC_*). Safe from any thread.
 class Calendar {
-public:
+  public:
     // Empty ids mean the system's default.
     explicit Calendar(const std::string& timeZoneId = {}, const std::string& localeId = {});
     ~Calendar();
@@ -59,7 +59,7 @@ public:
     // locale's order, e.g. "Wed 9:00 AM" (en_US) or "Mi., 09:00" (de_DE).
     std::string weekdayTimeText(Date date) const;
 
-private:
+  private:
     struct Impl;
     mutable std::mutex mutex_;
     std::unique_ptr<Impl> impl_;

@@ -6,13 +6,13 @@ namespace lumeto {
 
 // Where "now" comes from. Production uses the system clock; tests use virtual time.
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual Date now() const = 0;
 };
 
 class SystemClock final : public Clock {
-public:
+  public:
     Date now() const override;
 };
 

@@ -13,7 +13,9 @@ struct Date {
 
     constexpr Date operator+(double seconds) const { return Date{secondsSince1970 + seconds}; }
     constexpr Date operator-(double seconds) const { return Date{secondsSince1970 - seconds}; }
-    constexpr double operator-(Date other) const { return secondsSince1970 - other.secondsSince1970; }
+    constexpr double operator-(Date other) const {
+        return secondsSince1970 - other.secondsSince1970;
+    }
     constexpr auto operator<=>(const Date&) const = default;
 };
 

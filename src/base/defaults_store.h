@@ -10,7 +10,7 @@ namespace lumeto {
 
 // The user's settings: typed values under text keys, as a property list. Main thread only.
 class DefaultsStore {
-public:
+  public:
     virtual ~DefaultsStore() = default;
 
     virtual std::optional<PropertyValue> value(std::string_view key) const = 0;

@@ -12,7 +12,7 @@ enum class LogLevel { info, warning, error };
 // Diagnostic lines, one per call, no timestamp. Product lines read
 // "[LEVEL] Lumeto: message"; a few components write plain lines. Safe from any thread.
 class Log {
-public:
+  public:
     using Sink = std::function<void(std::string_view line)>;
 
     // Writes to standard output.
@@ -28,7 +28,7 @@ public:
 
     static std::string format(LogLevel level, std::string_view message);
 
-private:
+  private:
     std::mutex mutex_;
     Sink sink_;
 };

@@ -9,7 +9,7 @@ namespace lumeto {
 
 // A scheduled timer. Destroying the handle does not stop the timer; invalidate() does.
 class Timer {
-public:
+  public:
     virtual ~Timer() = default;
     virtual void invalidate() = 0;
     virtual bool isValid() const = 0;
@@ -18,7 +18,7 @@ public:
 // The thread that owns all observable state. Work posted from any thread runs there, in order,
 // after the work currently running returns. Timers fire there too.
 class MainQueue {
-public:
+  public:
     using Task = std::function<void()>;
 
     virtual ~MainQueue() = default;

@@ -14,7 +14,7 @@ namespace lumeto {
 // folder, fsync, rename; mode 0600. A file that does not parse is copied aside as
 // "<file>.corrupt-<timestamp>" with one WARNING line, and the store starts empty.
 class PlistFileStore final : public DefaultsStore {
-public:
+  public:
     PlistFileStore(std::filesystem::path file, Log& log);
 
     // $XDG_CONFIG_HOME/lumeto/org.lumeto.Lumeto.plist, $XDG_CONFIG_HOME defaulting to ~/.config.
@@ -26,7 +26,7 @@ public:
 
     const std::filesystem::path& path() const { return file_; }
 
-private:
+  private:
     void load();
     void save();
 

@@ -20,14 +20,14 @@ struct PropertyValue {
         storage;
 
     PropertyValue() : storage(false) {}
-    PropertyValue(bool v) : storage(v) {}                 // NOLINT
-    PropertyValue(std::int64_t v) : storage(v) {}         // NOLINT
-    PropertyValue(int v) : storage(std::int64_t{v}) {}    // NOLINT
-    PropertyValue(double v) : storage(v) {}               // NOLINT
-    PropertyValue(std::string v) : storage(std::move(v)) {}  // NOLINT
-    PropertyValue(const char* v) : storage(std::string(v)) {}  // NOLINT
-    PropertyValue(ByteData v) : storage(std::move(v)) {}  // NOLINT
-    PropertyValue(PropertyArray v) : storage(std::move(v)) {}  // NOLINT
+    PropertyValue(bool v) : storage(v) {}                           // NOLINT
+    PropertyValue(std::int64_t v) : storage(v) {}                   // NOLINT
+    PropertyValue(int v) : storage(std::int64_t{v}) {}              // NOLINT
+    PropertyValue(double v) : storage(v) {}                         // NOLINT
+    PropertyValue(std::string v) : storage(std::move(v)) {}         // NOLINT
+    PropertyValue(const char* v) : storage(std::string(v)) {}       // NOLINT
+    PropertyValue(ByteData v) : storage(std::move(v)) {}            // NOLINT
+    PropertyValue(PropertyArray v) : storage(std::move(v)) {}       // NOLINT
     PropertyValue(PropertyDictionary v) : storage(std::move(v)) {}  // NOLINT
 
     template <typename T>

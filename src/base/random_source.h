@@ -1,13 +1,13 @@
 #pragma once
 
-#include <random>
 #include <mutex>
+#include <random>
 
 namespace lumeto {
 
 // Uniform random draws. Production uses the system's entropy; tests script the values.
 class RandomSource {
-public:
+  public:
     virtual ~RandomSource() = default;
     // A value in [low, high).
     virtual double uniformHalfOpen(double low, double high) = 0;
@@ -18,13 +18,13 @@ public:
 };
 
 class SystemRandomSource final : public RandomSource {
-public:
+  public:
     SystemRandomSource();
     double uniformHalfOpen(double low, double high) override;
     double uniformClosed(double low, double high) override;
     long long uniformInt(long long low, long long high) override;
 
-private:
+  private:
     std::mutex mutex_;
     std::mt19937_64 engine_;
 };

@@ -7,7 +7,7 @@ namespace lumeto {
 // A serial worker: submitted work runs one item at a time, off the main thread, each item
 // once its delay has passed. Items whose delays end together run in submission order.
 class SerialQueue {
-public:
+  public:
     using Task = std::function<void()>;
 
     virtual ~SerialQueue() = default;
@@ -16,7 +16,7 @@ public:
 
 // Blocks the calling worker for a while; injected so tests never sleep for real.
 class Sleeper {
-public:
+  public:
     virtual ~Sleeper() = default;
     virtual void sleepMicroseconds(long long microseconds) = 0;
 };

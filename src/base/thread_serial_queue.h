@@ -15,7 +15,7 @@ namespace lumeto {
 // A serial queue with its own worker thread. Destroying it drops work not yet started and
 // waits for the item that is running.
 class ThreadSerialQueue final : public SerialQueue {
-public:
+  public:
     explicit ThreadSerialQueue(std::string label);
     ~ThreadSerialQueue() override;
     ThreadSerialQueue(const ThreadSerialQueue&) = delete;
@@ -24,7 +24,7 @@ public:
     void submitAfter(double delaySeconds, Task task) override;
     const std::string& label() const { return label_; }
 
-private:
+  private:
     using TimePoint = std::chrono::steady_clock::time_point;
     struct Item {
         TimePoint due;
@@ -47,7 +47,7 @@ private:
 };
 
 class ThreadSleeper final : public Sleeper {
-public:
+  public:
     void sleepMicroseconds(long long microseconds) override;
 };
 

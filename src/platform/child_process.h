@@ -9,7 +9,7 @@ namespace lumeto {
 
 // A child process this program started and owns.
 class ChildProcess {
-public:
+  public:
     virtual ~ChildProcess() = default;
     virtual bool isRunning() = 0;
     // Asks the process to end; does not wait.
@@ -22,7 +22,7 @@ using LaunchResult = std::variant<std::unique_ptr<ChildProcess>, std::string>;
 // The keep-awake helper process that holds idle-sleep prevention for as long as it runs.
 // Arguments are the role's own: "-d" keeps the display awake, "-i" the system.
 class KeepAwakeLauncher {
-public:
+  public:
     virtual ~KeepAwakeLauncher() = default;
     virtual LaunchResult launch(const std::vector<std::string>& arguments) = 0;
 };

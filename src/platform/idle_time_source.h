@@ -17,7 +17,7 @@ struct IdleReading {
 };
 
 class IdleTimeSource {
-public:
+  public:
     virtual ~IdleTimeSource() = default;
     // Main thread. A value that is present but unusable reads 0 without an error.
     virtual IdleReading readIdleTime() = 0;

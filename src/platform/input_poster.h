@@ -24,7 +24,7 @@ enum class KeyDirection { down, up };
 
 // System-wide synthetic input that resets the idle counter. Called on the simulation worker.
 class InputPoster {
-public:
+  public:
     virtual ~InputPoster() = default;
 
     // The pointer in global coordinates with the origin at the bottom left of the main

@@ -14,7 +14,7 @@ struct AssertionResult {
 
 // The power manager's idle-sleep assertions.
 class PowerAssertions {
-public:
+  public:
     static constexpr int levelOn = 255;
 
     virtual ~PowerAssertions() = default;

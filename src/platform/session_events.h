@@ -16,7 +16,7 @@ enum class SessionEvent {
 using ObserverToken = std::uint64_t;
 
 class SessionEvents {
-public:
+  public:
     virtual ~SessionEvents() = default;
     // The handler runs on the main thread for every occurrence of the event.
     virtual ObserverToken addObserver(SessionEvent event, std::function<void()> handler) = 0;

@@ -18,7 +18,7 @@ struct LaunchedApplication {
 
 // Installed and running applications, background launches and opening URLs.
 class Workspace {
-public:
+  public:
     // Exactly one of the two is set.
     using LaunchCompletion = std::function<void(std::optional<LaunchedApplication> application,
                                                 std::optional<std::string> error)>;

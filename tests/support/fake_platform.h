@@ -17,7 +17,7 @@
 namespace lumeto::testing {
 
 class FakeIdleTimeSource final : public IdleTimeSource {
-public:
+  public:
     IdleReading readIdleTime() override {
         ++reads;
         return next;
@@ -28,7 +28,7 @@ public:
 };
 
 class FakeInputPoster final : public InputPoster {
-public:
+  public:
     Point pointerLocation() override { return location; }
     std::optional<double> mainScreenHeight() override { return screenHeight; }
     InputStatus openPointerSource() override { return openStatus; }
@@ -56,7 +56,7 @@ public:
 };
 
 class FakePowerAssertions final : public PowerAssertions {
-public:
+  public:
     struct Created {
         AssertionType type;
         int level;
@@ -65,8 +65,8 @@ public:
     };
 
     AssertionResult create(AssertionType type, int level, const std::string& name) override {
-        const bool refuse = type == AssertionType::preventUserIdleDisplaySleep ? refuseDisplay
-                                                                                : refuseSystem;
+        const bool refuse =
+            type == AssertionType::preventUserIdleDisplaySleep ? refuseDisplay : refuseSystem;
         if (refuse) {
             return AssertionResult{refusalCode, 0};
         }
@@ -99,7 +99,7 @@ struct FakeProcessState {
 };
 
 class FakeChildProcess final : public ChildProcess {
-public:
+  public:
     explicit FakeChildProcess(std::shared_ptr<FakeProcessState> state) : state_(std::move(state)) {}
     bool isRunning() override { return state_->running; }
     void terminate() override {
@@ -107,12 +107,12 @@ public:
         state_->running = false;
     }
 
-private:
+  private:
     std::shared_ptr<FakeProcessState> state_;
 };
 
 class FakeKeepAwakeLauncher final : public KeepAwakeLauncher {
-public:
+  public:
     LaunchResult launch(const std::vector<std::string>& arguments) override {
         launches.push_back(arguments);
         if (failure) {
@@ -129,7 +129,7 @@ public:
 };
 
 class FakeSessionEvents final : public SessionEvents {
-public:
+  public:
     ObserverToken addObserver(SessionEvent event, std::function<void()> handler) override {
         const ObserverToken token = nextToken++;
         observers[token] = {event, std::move(handler)};
@@ -154,7 +154,7 @@ public:
 };
 
 class FakeWorkspace final : public Workspace {
-public:
+  public:
     struct Launch {
         std::string location;
         LaunchCompletion completion;

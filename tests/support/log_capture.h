@@ -10,7 +10,7 @@ namespace lumeto::testing {
 
 // A Log whose lines are kept for the test to read.
 class LogCapture {
-public:
+  public:
     LogCapture()
         : log([this](std::string_view line) {
               std::lock_guard lock(mutex_);
@@ -32,7 +32,7 @@ public:
 
     Log log;
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<std::string> lines_;
 };

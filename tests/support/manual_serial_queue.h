@@ -9,7 +9,7 @@ namespace lumeto::testing {
 
 // A serial queue that tests pump by hand, on the test's thread, against a (virtual) clock.
 class ManualSerialQueue final : public SerialQueue {
-public:
+  public:
     explicit ManualSerialQueue(const Clock& clock) : clock_(clock) {}
 
     void submitAfter(double delaySeconds, Task task) override;
@@ -23,7 +23,7 @@ public:
     // Delays of every item ever submitted, in submission order.
     const std::vector<double>& submittedDelays() const { return delays_; }
 
-private:
+  private:
     struct Item {
         Date due;
         Task task;
@@ -34,7 +34,7 @@ private:
 };
 
 class RecordingSleeper final : public Sleeper {
-public:
+  public:
     void sleepMicroseconds(long long microseconds) override { sleeps.push_back(microseconds); }
     std::vector<long long> sleeps;
 };

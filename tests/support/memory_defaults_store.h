@@ -9,7 +9,7 @@ namespace lumeto::testing {
 
 // An in-memory defaults store that remembers which keys were written, in order.
 class MemoryDefaultsStore final : public DefaultsStore {
-public:
+  public:
     std::optional<PropertyValue> value(std::string_view key) const override {
         auto found = values.find(std::string(key));
         if (found == values.end()) {

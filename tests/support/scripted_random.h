@@ -10,7 +10,7 @@ namespace lumeto::testing {
 // Random draws that the test scripts. Each kind of draw has its own queue; an empty queue
 // answers the lowest value. Every request is recorded with its range.
 class ScriptedRandom final : public RandomSource {
-public:
+  public:
     struct Request {
         char kind;  // 'h' half-open, 'c' closed, 'i' integer
         double low;
@@ -35,7 +35,7 @@ public:
     std::deque<double> integers;
     std::vector<Request> requests;
 
-private:
+  private:
     static double pop(std::deque<double>& queue, double fallback) {
         if (queue.empty()) {
             return fallback;

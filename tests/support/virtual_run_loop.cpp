@@ -61,9 +61,10 @@ void VirtualRunLoop::advance(double seconds) {
     drainPosted();
     for (;;) {
         std::erase_if(timers_, [](const auto& t) { return !t->valid; });
-        auto next = std::min_element(timers_.begin(), timers_.end(), [](const auto& a, const auto& b) {
-            return a->fireAt != b->fireAt ? a->fireAt < b->fireAt : a->sequence < b->sequence;
-        });
+        auto next =
+            std::min_element(timers_.begin(), timers_.end(), [](const auto& a, const auto& b) {
+                return a->fireAt != b->fireAt ? a->fireAt < b->fireAt : a->sequence < b->sequence;
+            });
         if (next == timers_.end() || (*next)->fireAt > target) {
             break;
         }

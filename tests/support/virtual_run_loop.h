@@ -15,7 +15,7 @@ namespace lumeto::testing {
 // those 60 s, in order, each at its own moment; work posted during a turn runs after it.
 // Nothing sleeps. The thread that creates the loop is its main thread.
 class VirtualRunLoop final : public Clock, public MainQueue {
-public:
+  public:
     explicit VirtualRunLoop(Date start = Date{1'700'000'000.0});
 
     Date now() const override { return now_; }
@@ -32,7 +32,7 @@ public:
     void setNow(Date date) { now_ = date; }
     std::size_t activeTimerCount() const;
 
-private:
+  private:
     struct VirtualTimer;
     void drainPosted();
 
