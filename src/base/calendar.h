@@ -9,9 +9,10 @@
 
 namespace lumeto {
 
-// The parts of an instant in the calendar's time zone (Gregorian).
+// The parts of an instant in the calendar's time zone (Gregorian). All zero for an instant the
+// calendar cannot place (not finite, or millions of years away).
 struct DateParts {
-    int year = 0;
+    int year = 0;     // astronomical: 1 BC is 0
     int month = 0;    // 1...12
     int day = 0;      // 1...31
     int hour = 0;     // 0...23
@@ -21,7 +22,8 @@ struct DateParts {
 };
 
 // The user's calendar, time zone and locale, on ICU. Time zone and locale can be set, so that
-// tests pin them; by default they are the system's (TZ, LANG/LC_*). Safe from any thread.
+// tests pin them; by default they are the system's (TZ, LANG/LC_*). An unknown zone id gives
+// "Etc/Unknown", which behaves as GMT. Safe from any thread.
 class Calendar {
   public:
     // Empty ids mean the system's default.
@@ -36,24 +38,28 @@ class Calendar {
     std::string localeId() const;
 
     DateParts parts(Date date) const;
-    // hour * 60 + minute in this calendar's zone, 0...1439.
+    // hour * 60 + minute in this calendar's zone, 0...1439 (0 when the instant cannot be placed).
     int minuteOfDay(Date date) const;
-    // 1 = Sunday ... 7 = Saturday.
+    // 1 = Sunday ... 7 = Saturday (0 when the instant cannot be placed).
     int weekday(Date date) const;
 
-    // The same wall-clock time `days` calendar days later (earlier when negative).
+    // The same wall-clock time `days` calendar days later (earlier when negative), fraction of a
+    // second included. A wall time skipped on the target day becomes the next existing time.
     std::optional<Date> addingDays(Date date, int days) const;
     // 00:00:00 of the date's day (the first existing moment of that day).
     std::optional<Date> startOfDay(Date date) const;
     bool isSameDay(Date a, Date b) const;
     // The date's day at hour:minute:second. A wall time skipped by a daylight-saving change
-    // becomes the next existing time; one that occurs twice, its first occurrence.
+    // becomes the next existing time; one that occurs twice, its first occurrence. Empty when a
+    // component is out of range (hour 0...23, minute and second 0...59).
     std::optional<Date> bySettingTime(Date day, int hour, int minute, int second) const;
     // A date carrying only a time of day (its day part means nothing): the calendar's reference
-    // day, 2001-01-01, at hour:minute in this zone.
+    // day, 2001-01-01, at hour:minute in this zone. Empty when hour or minute is out of range.
     std::optional<Date> dateWithTimeOfDay(int hour, int minute) const;
 
-    // The locale's short time style, e.g. "3:45 PM" (en_US) or "15:45" (de_DE).
+    // The locale's short time style, e.g. "3:45 PM" (en_US) or "15:45" (de_DE). The locale's own
+    // spacing is kept: current CLDR data puts U+202F (narrow no-break space) before "PM".
+    // Empty, like weekdayTimeText, for an instant the calendar cannot place.
     std::string shortTimeText(Date date) const;
     // Abbreviated weekday, hour (with AM/PM where the locale uses it) and minute in the
     // locale's order, e.g. "Wed 9:00 AM" (en_US) or "Mi., 09:00" (de_DE).
