@@ -1,1 +1,13 @@
-// (to be written)
+#include "stats/usage_totals.h"
+
+namespace lumeto {
+
+UsageTotals& UsageTotals::operator+=(const UsageTotals& other) {
+    coveredSeconds += other.coveredSeconds;
+    awaySaves += other.awaySaves;
+    nudges += other.nudges;
+    teamsRelaunches += other.teamsRelaunches;
+    return *this;
+}
+
+}  // namespace lumeto
