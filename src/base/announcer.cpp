@@ -23,7 +23,9 @@ Subscription& Subscription::operator=(Subscription&& other) noexcept {
     return *this;
 }
 
-Subscription::~Subscription() { reset(); }
+Subscription::~Subscription() {
+    reset();
+}
 
 void Subscription::reset() {
     if (auto table = table_.lock()) {
@@ -43,13 +45,23 @@ Subscription Announcer::subscribe(std::function<void()> onWillChange) {
 }
 
 void Announcer::announce() const {
-    // Copy first: a subscriber may unsubscribe (or subscribe another) while being told.
-    std::vector<std::function<void()>> targets;
-    targets.reserve(subscribers_->size());
-    for (const auto& [id, callback] : *subscribers_) {
-        targets.push_back(callback);
+    // Keep the table alive for the whole round, whatever the subscribers do meanwhile.
+    const auto table = subscribers_;
+    // Take the ids first: a subscriber may unsubscribe itself or others, or subscribe more,
+    // while being told. Those subscribed meanwhile are told from the next round on; those
+    // unsubscribed meanwhile are not told any more.
+    std::vector<std::uint64_t> ids;
+    ids.reserve(table->size());
+    for (const auto& entry : *table) {
+        ids.push_back(entry.first);
     }
-    for (const auto& callback : targets) {
+    for (const std::uint64_t id : ids) {
+        const auto found = table->find(id);
+        if (found == table->end()) {
+            continue;
+        }
+        // Call a copy: unsubscribing from inside the callback destroys the stored one.
+        const std::function<void()> callback = found->second;
         callback();
     }
 }

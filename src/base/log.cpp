@@ -38,7 +38,9 @@ std::string Log::format(LogLevel level, std::string_view message) {
     return line;
 }
 
-void Log::write(LogLevel level, std::string_view message) { plain(format(level, message)); }
+void Log::write(LogLevel level, std::string_view message) {
+    plain(format(level, message));
+}
 
 void Log::plain(std::string_view line) {
     std::lock_guard lock(mutex_);

@@ -23,8 +23,8 @@ ThreadSerialQueue::~ThreadSerialQueue() {
 
 void ThreadSerialQueue::submitAfter(double delaySeconds, Task task) {
     const auto delay = std::chrono::duration<double>(delaySeconds < 0 ? 0 : delaySeconds);
-    const auto due =
-        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::nanoseconds>(delay);
+    const auto due = std::chrono::steady_clock::now() +
+                     std::chrono::duration_cast<std::chrono::nanoseconds>(delay);
     {
         std::lock_guard lock(mutex_);
         if (stopping_) {

@@ -1,6 +1,7 @@
 #include "support/virtual_run_loop.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace lumeto::testing {
 
@@ -73,7 +74,17 @@ void VirtualRunLoop::advance(double seconds) {
             now_ = timer->fireAt;
         }
         if (timer->period > 0) {
-            timer->fireAt = timer->fireAt + timer->period;
+            // A repeating timer that fell behind (the clock jumped past several of its moments)
+            // fires once, as a real run loop's does, and then keeps to its own schedule.
+            Date following = timer->fireAt + timer->period;
+            if (following <= now_) {
+                const double missed = std::floor((now_ - timer->fireAt) / timer->period);
+                following = timer->fireAt + (missed + 1.0) * timer->period;
+                if (following <= now_) {
+                    following = following + timer->period;
+                }
+            }
+            timer->fireAt = following;
             timer->sequence = nextSequence_++;
         } else {
             timer->valid = false;

@@ -28,7 +28,8 @@ class VirtualRunLoop final : public Clock, public MainQueue {
     void advance(double seconds);
     // Runs posted work and timers already due, without moving time.
     void runPending() { advance(0); }
-    // Jumps the clock without firing anything (a machine that slept).
+    // Jumps the clock without firing anything (a machine that slept). At the next turn each
+    // overdue timer fires once; a repeating one then goes on at its next scheduled moment.
     void setNow(Date date) { now_ = date; }
     std::size_t activeTimerCount() const;
 
