@@ -34,7 +34,11 @@ std::string Log::format(LogLevel level, std::string_view message) {
     std::string line = "[";
     line += levelWord(level);
     line += "] Lumeto: ";
-    line += message;
+    // One call, one line: a message carrying text from elsewhere (a service's error) must not
+    // start lines of its own.
+    for (const char c : message) {
+        line += (c == '\n' || c == '\r') ? ' ' : c;
+    }
     return line;
 }
 

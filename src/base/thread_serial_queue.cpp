@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include <algorithm>
+
 namespace lumeto {
 
 ThreadSerialQueue::ThreadSerialQueue(std::string label) : label_(std::move(label)) {
@@ -22,7 +24,11 @@ ThreadSerialQueue::~ThreadSerialQueue() {
 }
 
 void ThreadSerialQueue::submitAfter(double delaySeconds, Task task) {
-    const auto delay = std::chrono::duration<double>(delaySeconds < 0 ? 0 : delaySeconds);
+    // NaN and negative delays run at once; a year is later than anything this queue is for and
+    // keeps the conversion to nanoseconds in range.
+    constexpr double longest = 365.0 * 86400.0;
+    const double seconds = delaySeconds > 0 ? std::min(delaySeconds, longest) : 0.0;
+    const auto delay = std::chrono::duration<double>(seconds);
     const auto due = std::chrono::steady_clock::now() +
                      std::chrono::duration_cast<std::chrono::nanoseconds>(delay);
     {

@@ -138,3 +138,14 @@ TEST(LogTest, LinesFromSeveralThreadsReachStandardOutputWhole) {
 
 }  // namespace
 }  // namespace lumeto::testing
+
+namespace lumeto::testing {
+namespace {
+
+TEST(LogFormat, MessagesWithLineBreaksStayOnOneLine) {
+    EXPECT_EQ(Log::format(LogLevel::error, "Failed: first\nsecond\r\n"),
+              "[ERROR] Lumeto: Failed: first second  ");
+}
+
+}  // namespace
+}  // namespace lumeto::testing
