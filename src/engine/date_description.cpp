@@ -8,7 +8,9 @@ namespace lumeto {
 
 std::string describeDate(Date date) {
     const double seconds = std::floor(date.secondsSince1970);
-    if (!std::isfinite(seconds)) {
+    // Beyond year 9999 either way there is nothing useful to print, and time_t may overflow.
+    constexpr double limit = 253402300800.0;  // 10000-01-01
+    if (!std::isfinite(seconds) || seconds >= limit || seconds < -limit) {
         return "(invalid date)";
     }
     const auto whole = static_cast<std::time_t>(seconds);

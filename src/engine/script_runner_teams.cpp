@@ -44,7 +44,9 @@ void ScriptRunner::ensureTeamsRunning() {
         return;
     }
     const Date now = services_.clock.now();
-    if (lastTeamsLaunchAttempt_ && now - *lastTeamsLaunchAttempt_ < teamsLaunchCooldown) {
+    // A clock set back before the last attempt ends the cooldown instead of stretching it.
+    if (lastTeamsLaunchAttempt_ && now >= *lastTeamsLaunchAttempt_ &&
+        now - *lastTeamsLaunchAttempt_ < teamsLaunchCooldown) {
         return;
     }
     const auto location = teamsAppURL();
