@@ -11,7 +11,7 @@ namespace lumeto {
 // The short time, duration and age texts of the interface. Pure functions of their
 // arguments, the present moment and the user's calendar and locale.
 class DisplayFormatters {
-public:
+  public:
     DisplayFormatters(const Calendar& calendar, const Clock& clock);
 
     std::string pauseUntilText(Date date) const;
@@ -24,7 +24,7 @@ public:
     std::string timeOfDayText(int minutes) const;
     std::vector<int> timeChoices(int including) const;
 
-private:
+  private:
     const Calendar& calendar_;
     const Clock& clock_;
 };

@@ -14,7 +14,7 @@ namespace lumeto {
 // Keeps the machine from idle-sleeping: power assertions first, the keep-awake process as a
 // fallback. Its lines are plain (no level prefix). Main thread only.
 class SleepPreventer {
-public:
+  public:
     SleepPreventer(PowerAssertions& assertions, KeepAwakeLauncher& launcher, Log& log);
 
     // Releases whatever is held, then applies `mode`. True when something now prevents sleep.
@@ -29,7 +29,7 @@ public:
     std::optional<PreventionMode> currentMode() const { return currentMode_; }
     bool holdsKeepAwakeProcess() const { return caffeinateProcess_ != nullptr; }
 
-private:
+  private:
     bool createDisplayAssertion();
     bool createSystemAssertion();
     void startCaffeinate(PreventionMode mode);

@@ -9,7 +9,7 @@ namespace lumeto {
 // Turns idle readings into covered time past the Away mark and away saves. A plain value:
 // it reads no clock; everything comes in as arguments.
 class AwayTracker {
-public:
+  public:
     struct Delta {
         double covered = 0.0;
         bool saved = false;
@@ -29,7 +29,7 @@ public:
     std::optional<Date> accountedUntil() const { return accountedUntil_; }
     bool savedThisStreak() const { return savedThisStreak_; }
 
-private:
+  private:
     double creditCovered(Date end, double cap);
 
     std::optional<Date> streakStart_;

@@ -14,7 +14,7 @@ namespace {
 
 // A QTimer owned by the handle; invalidating or dropping the last handle stops it.
 class QtTimer final : public Timer {
-public:
+  public:
     QtTimer(double seconds, bool repeating, MainQueue::Task action) : timer_(new QTimer) {
         timer_->setTimerType(Qt::PreciseTimer);
         timer_->setSingleShot(!repeating);
@@ -40,7 +40,7 @@ public:
     }
     bool isValid() const override { return valid_; }
 
-private:
+  private:
     static int toMilliseconds(double seconds) {
         if (!(seconds > 0)) {
             return 0;
@@ -79,19 +79,21 @@ void QtMainQueue::armDateTimer(const std::shared_ptr<DateTimer>& handle, Date da
     constexpr double step = 60.0;
     const double left = date - clock_.now();
     if (left <= step) {
-        handle->current = std::make_shared<QtTimer>(left, false, [weak = std::weak_ptr(handle), action] {
-            if (auto alive = weak.lock()) {
-                alive->fired = true;
-            }
-            action();
-        });
+        handle->current =
+            std::make_shared<QtTimer>(left, false, [weak = std::weak_ptr(handle), action] {
+                if (auto alive = weak.lock()) {
+                    alive->fired = true;
+                }
+                action();
+            });
         return;
     }
-    handle->current = std::make_shared<QtTimer>(step, false, [this, weak = std::weak_ptr(handle), date, action] {
-        if (auto alive = weak.lock(); alive && alive->isValid()) {
-            armDateTimer(alive, date, action);
-        }
-    });
+    handle->current =
+        std::make_shared<QtTimer>(step, false, [this, weak = std::weak_ptr(handle), date, action] {
+            if (auto alive = weak.lock(); alive && alive->isValid()) {
+                armDateTimer(alive, date, action);
+            }
+        });
 }
 
 std::shared_ptr<Timer> QtMainQueue::scheduleRepeating(double periodSeconds, Task action) {

@@ -10,7 +10,7 @@ namespace lumeto::linux_platform {
 // The main queue on the Qt event loop of the application's thread. Timers are QTimers on
 // that loop; a one-shot timer at a date fires after the wall-clock time left until it.
 class QtMainQueue final : public MainQueue {
-public:
+  public:
     explicit QtMainQueue(const Clock& clock);
 
     void post(Task task) override;
@@ -32,7 +32,7 @@ public:
         bool isValid() const override { return !cancelled && !fired; }
     };
 
-private:
+  private:
     void armDateTimer(const std::shared_ptr<DateTimer>& handle, Date date, Task action);
 
     const Clock& clock_;

@@ -5,7 +5,9 @@
 
 namespace lumeto::testing {
 
-std::string mockTemplateDir() { return LUMETO_MOCK_TEMPLATE_DIR; }
+std::string mockTemplateDir() {
+    return LUMETO_MOCK_TEMPLATE_DIR;
+}
 
 DbusMock::DbusMock(const PrivateBus& bus, Setup setup) : bus_(bus) {
     std::vector<std::string> argv{"/usr/bin/python3", "-m", "dbusmock"};
@@ -42,8 +44,8 @@ DbusMock::DbusMock(const PrivateBus& bus, Setup setup) : bus_(bus) {
 
 QVariantList DbusMock::control(const QString& service, const QString& path, const QString& method,
                                const QVariantList& args) const {
-    auto message = QDBusMessage::createMethodCall(service, path,
-                                                  QStringLiteral("org.freedesktop.DBus.Mock"), method);
+    auto message = QDBusMessage::createMethodCall(
+        service, path, QStringLiteral("org.freedesktop.DBus.Mock"), method);
     message.setArguments(args);
     const QDBusMessage reply = bus_.connection(QStringLiteral("control")).call(message);
     if (reply.type() == QDBusMessage::ErrorMessage) {

@@ -16,7 +16,7 @@ namespace lumeto::testing {
 // Either a packaged template ("logind", "gnome_screensaver", ...) or one of ours under
 // tests/integration/mocks (a path ending in .py), or a bare object (name, path, interface).
 class DbusMock {
-public:
+  public:
     struct Setup {
         std::string templateName;  // or a path to a template file
         std::string parameters;    // "-p" JSON for the template, optional
@@ -36,7 +36,7 @@ public:
     QVariantList control(const QString& service, const QString& path, const QString& method,
                          const QVariantList& args = {}) const;
 
-private:
+  private:
     const PrivateBus& bus_;
     std::unique_ptr<SpawnedProcess> process_;
 };

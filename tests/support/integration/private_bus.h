@@ -11,7 +11,7 @@ namespace lumeto::testing {
 // A private dbus-daemon for one test, standing in for the session bus or the system bus
 // (both are given the permissive policy of a session bus). Stopped by process id.
 class PrivateBus {
-public:
+  public:
     PrivateBus();
     ~PrivateBus();
     PrivateBus(const PrivateBus&) = delete;
@@ -24,7 +24,7 @@ public:
     // Waits until `service` has an owner on this bus; false after `timeoutMs`.
     bool waitForService(const QString& service, int timeoutMs = 15'000) const;
 
-private:
+  private:
     std::string configPath_;
     std::string address_;
     std::string id_;

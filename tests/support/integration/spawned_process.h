@@ -11,7 +11,7 @@ namespace lumeto::testing {
 // A helper process a test starts and stops by its process id: SIGTERM, then SIGKILL if it
 // has not ended within a few seconds. Destroying the object stops the process.
 class SpawnedProcess {
-public:
+  public:
     struct Options {
         std::map<std::string, std::string> environment;  // added to (or replacing) ours
         std::vector<std::string> unsetEnvironment;
@@ -34,7 +34,7 @@ public:
     // Waits for the process to end by itself; -1 on timeout.
     int waitForExit(int timeoutMs);
 
-private:
+  private:
     pid_t pid_ = -1;
     int stdoutFd_ = -1;
     std::string buffered_;

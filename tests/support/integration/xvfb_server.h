@@ -10,12 +10,12 @@ namespace lumeto::testing {
 // A private X server. Xvfb picks a free display number itself (-displayfd), so parallel
 // runs never collide; it is stopped by process id when the object goes.
 class XvfbServer {
-public:
+  public:
     explicit XvfbServer(int width = 1280, int height = 800);
     const std::string& display() const { return display_; }  // e.g. ":42"
     pid_t pid() const { return process_->pid(); }
 
-private:
+  private:
     std::unique_ptr<SpawnedProcess> process_;
     std::string display_;
 };

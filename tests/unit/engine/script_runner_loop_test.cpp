@@ -178,13 +178,13 @@ TEST_F(ScriptRunnerLoop, SleepPreventionThatCannotStartIsRetriedAtEveryCheck) {
     assertions.refuseSystem = true;
     launcher.failure = "No such file or directory";
     start();
-    EXPECT_THAT(takeEngineLines(),
-                ElementsAre(info("Background monitoring stopped"),
-                            error("Failed to apply sleep prevention"),
-                            info("Background monitoring started"),
-                            info("User is active (idle: 0s)"),
-                            warning("Sleep prevention assertion lost, refreshing..."),
-                            error("Failed to refresh sleep prevention")));
+    EXPECT_THAT(
+        takeEngineLines(),
+        ElementsAre(info("Background monitoring stopped"),
+                    error("Failed to apply sleep prevention"),
+                    info("Background monitoring started"), info("User is active (idle: 0s)"),
+                    warning("Sleep prevention assertion lost, refreshing..."),
+                    error("Failed to refresh sleep prevention")));
     loop.advance(60);
     EXPECT_THAT(takeEngineLines(),
                 ElementsAre(info("User is active (idle: 0s)"),
