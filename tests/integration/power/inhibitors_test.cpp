@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/linux/gnome_session_inhibitor.h"
+#include "platform/linux/kde_power_inhibitor.h"
+#include "platform/linux/logind_inhibitor.h"
+#include "power_test_support.h"
+
+namespace lumeto::testing {
+namespace {
+
+using linux_platform::assertionNotHeld;
+using linux_platform::assertionServiceFailed;
+using linux_platform::GnomeSessionInhibitor;
+using linux_platform::KdePowerInhibitor;
+using linux_platform::LogindInhibitor;
+
+constexpr auto display = AssertionType::preventUserIdleDisplaySleep;
+constexpr auto system = AssertionType::preventUserIdleSystemSleep;
+constexpr const char* displayName = "Lumeto: Preventing display sleep";
+constexpr const char* systemName = "Lumeto: Preventing system sleep";
+
+// --- GNOME session manager -----------------------------------------------------------------
+
+TEST(GnomeSessionInhibitorTest, InhibitsIdleAndSuspendAndUninhibitsByCookie) {
+    PrivateBus bus;
+    DbusMock mock = startGnomeSession(bus);
+    GnomeSessionInhibitor inhibitor(adapterBus(bus));
+    ASSERT_TRUE(inhibitor.isAvailable());
+
+    const AssertionResult first = inhibitor.create(display, PowerAssertions::levelOn, displayName);
+    const AssertionResult second = inhibitor.create(system, PowerAssertions::levelOn, systemName);
+    ASSERT_EQ(first.code, 0);
+    ASSERT_EQ(second.code, 0);
+    EXPECT_NE(first.id, 0u);
+    EXPECT_NE(second.id, 0u);
+    EXPECT_NE(first.id, second.id);
+
+    auto held = gnomeInhibitors(mock);
+    ASSERT_EQ(held.size(), 2u);
+    EXPECT_EQ(held[0].appId, "org.lumeto.Lumeto");
+    EXPECT_EQ(held[0].toplevelXid, 0u);
+    EXPECT_EQ(held[0].reason, displayName);
+    EXPECT_EQ(held[0].flags, GnomeSessionInhibitor::idleFlag);
+    EXPECT_EQ(held[1].reason, systemName);
+    EXPECT_EQ(held[1].flags, GnomeSessionInhibitor::suspendFlag);
+    const std::uint32_t systemCookie = held[1].cookie;
+
+    // Releasing the display assertion ends that inhibitor only.
+    EXPECT_EQ(inhibitor.release(first.id), 0);
+    held = gnomeInhibitors(mock);
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0].cookie, systemCookie);
+
+    EXPECT_EQ(inhibitor.release(second.id), 0);
+    EXPECT_TRUE(gnomeInhibitors(mock).empty());
+    // An id is good for one release.
+    EXPECT_EQ(inhibitor.release(second.id), assertionNotHeld);
+}
+
+TEST(GnomeSessionInhibitorTest, ACookieOfZeroIsHeldUnderANonZeroId) {
+    PrivateBus bus;
+    DbusMock mock = startGnomeSession(bus, R"({"FirstCookie": 0})");
+    GnomeSessionInhibitor inhibitor(adapterBus(bus));
+
+    const AssertionResult result = inhibitor.create(system, PowerAssertions::levelOn, systemName);
+    ASSERT_EQ(result.code, 0);
+    EXPECT_NE(result.id, 0u);
+    ASSERT_EQ(gnomeInhibitors(mock).at(0).cookie, 0u);
+
+    EXPECT_EQ(inhibitor.release(result.id), 0);
+    EXPECT_TRUE(gnomeInhibitors(mock).empty());
+}
+
+TEST(GnomeSessionInhibitorTest, RefusalsAndAMissingServiceAreServiceFailures) {
+    PrivateBus bus;
+    std::optional<DbusMock> mock = startGnomeSession(bus, R"({"Refuse": true})");
+    GnomeSessionInhibitor inhibitor(adapterBus(bus));
+
+    const AssertionResult refused =
+        inhibitor.create(display, PowerAssertions::levelOn, displayName);
+    EXPECT_EQ(refused.code, assertionServiceFailed);
+    EXPECT_EQ(refused.id, 0u);
+    EXPECT_EQ(inhibitor.release(7), assertionNotHeld);
+
+    mock->control(QStringLiteral("org.gnome.SessionManager"),
+                  QStringLiteral("/org/gnome/SessionManager"), QStringLiteral("SetRefusing"),
+                  {false});
+    const AssertionResult held = inhibitor.create(display, PowerAssertions::levelOn, displayName);
+    ASSERT_EQ(held.code, 0);
+
+    // The session manager goes away: the release fails, and the id is forgotten all the same.
+    mock.reset();
+    EXPECT_FALSE(inhibitor.isAvailable());
+    EXPECT_EQ(inhibitor.release(held.id), assertionServiceFailed);
+    EXPECT_EQ(inhibitor.release(held.id), assertionNotHeld);
+    EXPECT_EQ(inhibitor.create(system, PowerAssertions::levelOn, systemName).code,
+              assertionServiceFailed);
+}
+
+TEST(GnomeSessionInhibitorTest, APeerThatNeverAnswersTimesOut) {
+    PrivateBus bus;
+    DbusMock mock = startGnomeSession(bus);
+    GnomeSessionInhibitor inhibitor(adapterBus(bus));
+    ASSERT_TRUE(inhibitor.isAvailable());
+
+    // A stopped process keeps its name on the bus but answers nothing.
+    ASSERT_EQ(kill(mock.pid(), SIGSTOP), 0);
+    const AssertionResult result = inhibitor.create(system, PowerAssertions::levelOn, systemName);
+    kill(mock.pid(), SIGCONT);
+    EXPECT_EQ(result.code, assertionServiceFailed);
+}
+
+// --- KDE: PowerManagement and ScreenSaver --------------------------------------------------
+
+TEST(KdePowerInhibitorTest, SystemGoesToPowerManagementAndDisplayToScreenSaver) {
+    PrivateBus bus;
+    DbusMock mock = startKde(bus);
+    KdePowerInhibitor inhibitor(adapterBus(bus));
+    ASSERT_TRUE(inhibitor.isAvailable());
+
+    const AssertionResult forDisplay =
+        inhibitor.create(display, PowerAssertions::levelOn, displayName);
+    const AssertionResult forSystem =
+        inhibitor.create(system, PowerAssertions::levelOn, systemName);
+    ASSERT_EQ(forDisplay.code, 0);
+    ASSERT_EQ(forSystem.code, 0);
+    // Both services start counting at the same cookie; our ids stay apart.
+    EXPECT_NE(forDisplay.id, forSystem.id);
+
+    const auto screenSaver = kdeInhibitors(mock, kdeScreenSaverInterface);
+    const auto power = kdeInhibitors(mock, kdePowerInterface);
+    ASSERT_EQ(screenSaver.size(), 1u);
+    ASSERT_EQ(power.size(), 1u);
+    EXPECT_EQ(screenSaver[0].application, "Lumeto");
+    EXPECT_EQ(screenSaver[0].reason, displayName);
+    EXPECT_EQ(power[0].application, "Lumeto");
+    EXPECT_EQ(power[0].reason, systemName);
+    EXPECT_EQ(screenSaver[0].cookie, power[0].cookie);
+
+    // Each release goes to the service that gave the cookie.
+    EXPECT_EQ(inhibitor.release(forSystem.id), 0);
+    EXPECT_TRUE(kdeInhibitors(mock, kdePowerInterface).empty());
+    EXPECT_EQ(kdeInhibitors(mock, kdeScreenSaverInterface).size(), 1u);
+    EXPECT_EQ(inhibitor.release(forDisplay.id), 0);
+    EXPECT_TRUE(kdeInhibitors(mock, kdeScreenSaverInterface).empty());
+    EXPECT_EQ(inhibitor.release(forDisplay.id), assertionNotHeld);
+}
+
+TEST(KdePowerInhibitorTest, AvailableOnlyWithBothServices) {
+    {
+        PrivateBus bus;
+        KdePowerInhibitor inhibitor(adapterBus(bus));
+        EXPECT_FALSE(inhibitor.isAvailable());
+        EXPECT_EQ(inhibitor.create(system, PowerAssertions::levelOn, systemName).code,
+                  assertionServiceFailed);
+    }
+    {
+        PrivateBus bus;
+        DbusMock mock = startKde(bus, R"({"ScreenSaver": false})");
+        KdePowerInhibitor inhibitor(adapterBus(bus));
+        EXPECT_FALSE(inhibitor.isAvailable());
+        // The half that is there still works; the other half fails.
+        const AssertionResult forSystem =
+            inhibitor.create(system, PowerAssertions::levelOn, systemName);
+        EXPECT_EQ(forSystem.code, 0);
+        EXPECT_EQ(inhibitor.create(display, PowerAssertions::levelOn, displayName).code,
+                  assertionServiceFailed);
+        EXPECT_EQ(inhibitor.release(forSystem.id), 0);
+    }
+}
+
+TEST(KdePowerInhibitorTest, RefusalsAreServiceFailures) {
+    PrivateBus bus;
+    DbusMock mock = startKde(bus, R"({"Refuse": true})");
+    KdePowerInhibitor inhibitor(adapterBus(bus));
+
+    for (const AssertionType type : {display, system}) {
+        const AssertionResult result = inhibitor.create(type, PowerAssertions::levelOn,
+                                                        type == display ? displayName : systemName);
+        EXPECT_EQ(result.code, assertionServiceFailed);
+        EXPECT_EQ(result.id, 0u);
+    }
+    EXPECT_TRUE(kdeInhibitors(mock, kdePowerInterface).empty());
+    EXPECT_TRUE(kdeInhibitors(mock, kdeScreenSaverInterface).empty());
+}
+
+// --- logind --------------------------------------------------------------------------------
+
+TEST(LogindInhibitorTest, HoldsItsDescriptorAndClosingItReleases) {
+    PrivateBus systemBus;
+    DbusMock logind = startLogind(systemBus);
+    LogindInhibitor inhibitor(adapterBus(systemBus));
+    ASSERT_TRUE(inhibitor.isAvailable());
+
+    const AssertionResult forDisplay =
+        inhibitor.create(display, PowerAssertions::levelOn, displayName);
+    const AssertionResult forSystem =
+        inhibitor.create(system, PowerAssertions::levelOn, systemName);
+    ASSERT_EQ(forDisplay.code, 0);
+    ASSERT_EQ(forSystem.code, 0);
+    EXPECT_NE(forDisplay.id, 0u);
+    EXPECT_NE(forSystem.id, 0u);
+    EXPECT_NE(forDisplay.id, forSystem.id);
+
+    auto listed = logindInhibitors(systemBus);
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].what, "idle");
+    EXPECT_EQ(listed[0].who, "Lumeto");
+    EXPECT_EQ(listed[0].why, displayName);
+    EXPECT_EQ(listed[0].mode, "block");
+    EXPECT_EQ(listed[1].what, "sleep");
+    EXPECT_EQ(listed[1].why, systemName);
+
+    // The inhibitor lives as long as our descriptor: it stays until released.
+    EXPECT_EQ(inhibitor.release(forDisplay.id), 0);
+    ASSERT_TRUE(eventually([&] { return logindInhibitors(systemBus).size() == 1; }));
+    EXPECT_EQ(logindInhibitors(systemBus).at(0).what, "sleep");
+
+    EXPECT_EQ(inhibitor.release(forSystem.id), 0);
+    EXPECT_TRUE(eventually([&] { return logindHoldsNothing(systemBus); }));
+    EXPECT_EQ(inhibitor.release(forSystem.id), assertionNotHeld);
+}
+
+TEST(LogindInhibitorTest, DestroyingTheInhibitorClosesWhatItStillHolds) {
+    PrivateBus systemBus;
+    DbusMock logind = startLogind(systemBus);
+    {
+        LogindInhibitor inhibitor(adapterBus(systemBus));
+        ASSERT_EQ(inhibitor.create(system, PowerAssertions::levelOn, systemName).code, 0);
+        ASSERT_EQ(logindInhibitors(systemBus).size(), 1u);
+    }
+    EXPECT_TRUE(eventually([&] { return logindHoldsNothing(systemBus); }));
+}
+
+TEST(LogindInhibitorTest, WithoutLogindNothingIsCreated) {
+    PrivateBus systemBus;
+    LogindInhibitor inhibitor(adapterBus(systemBus));
+    EXPECT_FALSE(inhibitor.isAvailable());
+    const AssertionResult result = inhibitor.create(display, PowerAssertions::levelOn, displayName);
+    EXPECT_EQ(result.code, assertionServiceFailed);
+    EXPECT_EQ(result.id, 0u);
+    EXPECT_EQ(inhibitor.release(1), assertionNotHeld);
+}
+
+}  // namespace
+}  // namespace lumeto::testing
