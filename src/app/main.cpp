@@ -1,40 +1,59 @@
+#include <QCoreApplication>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/headless_app.h"
+#include "app/single_instance.h"
 
 namespace {
 
-constexpr const char* usage =
-    "Usage: lumeto [--headless] [--help] [--version]\n"
-    "\n"
-    "Keeps this computer awake and you shown as present in chat apps while you read,\n"
-    "think or step away.\n"
-    "\n"
-    "  --headless   run the engine alone, logging to standard output\n"
-    "  --help       show this text\n"
-    "  --version    show the version\n";
+bool hasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && value[0] != '\0') {
+            return true;
+        }
+    }
+    return false;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-            std::fputs(usage, stdout);
+    using lumeto::CommandLine;
+    const CommandLine command =
+        lumeto::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    switch (command.action) {
+        case CommandLine::Action::help:
+            std::fputs(lumeto::usageText().c_str(), stdout);
             return 0;
-        }
-        if (std::strcmp(arg, "--version") == 0) {
+        case CommandLine::Action::version:
             std::printf("lumeto %s\n", LUMETO_VERSION);
             return 0;
-        }
-        if (std::strcmp(arg, "--headless") != 0) {
-            std::fprintf(stderr, "lumeto: unknown option '%s'\n\n%s", arg, usage);
+        case CommandLine::Action::fail:
+            std::fprintf(stderr, "lumeto: %s\n\n%s", command.error.c_str(),
+                         lumeto::usageText().c_str());
             return 2;
-        }
+        case CommandLine::Action::run:
+            break;
     }
-    std::fputs(
-        "lumeto: the engine is built and tested, but the Linux system adapters (idle time, input,\n"
-        "sleep inhibitors, lock events) are not there yet, so there is nothing to run on this\n"
-        "desktop. Run the tests with: bash scripts/test.sh\n",
-        stderr);
-    return 1;
+
+    std::string whyNot;
+    const auto instance = lumeto::SingleInstance::acquire(whyNot);
+    if (!instance) {
+        std::fprintf(stderr, "lumeto: %s\n", whyNot.c_str());
+        return 1;
+    }
+
+    if (!command.headless && hasDisplay()) {
+        std::fputs("lumeto: the tray icon is not part of this build yet; running headless.\n",
+                   stderr);
+    }
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Lumeto"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("lumeto.org"));
+    return lumeto::runHeadless();
 }

@@ -1,0 +1,21 @@
+#include "app/headless_app.h"
+
+#include <QCoreApplication>
+
+#include "app/linux_services.h"
+#include "app/termination_signals.h"
+#include "base/log.h"
+
+namespace lumeto {
+
+int runHeadless() {
+    Log log;
+    LinuxServices services(log);
+    TerminationSignals stopOnSignal([](int) { QCoreApplication::quit(); });
+    services.startEngine();
+    QCoreApplication::exec();
+    services.shutdown();
+    return 0;
+}
+
+}  // namespace lumeto

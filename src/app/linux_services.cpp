@@ -1,0 +1,125 @@
+#include "app/linux_services.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "app/backend_selector.h"
+#include "app/locale_from_environment.h"
+#include "platform/linux/freedesktop_idle_time_source.h"
+#include "platform/linux/gnome_session_inhibitor.h"
+#include "platform/linux/kde_power_inhibitor.h"
+#include "platform/linux/logind_inhibitor.h"
+#include "platform/linux/mutter_idle_time_source.h"
+#include "platform/linux/null_backends.h"
+#include "platform/linux/xscreensaver_idle_time_source.h"
+#include "platform/linux/xsync_idle_time_source.h"
+#include "platform/linux/xtest_input_permission.h"
+#include "platform/linux/xtest_input_poster.h"
+
+namespace lumeto {
+
+namespace lp = linux_platform;
+
+namespace {
+
+std::unique_ptr<IdleTimeSource> selectIdleTime(bool wayland, const QDBusConnection& sessionBus,
+                                               Log& log) {
+    std::vector<BackendCandidate<IdleTimeSource>> candidates;
+    if (!wayland) {
+        candidates.push_back(
+            {"XSync IDLETIME", ifAvailable<IdleTimeSource, lp::XSyncIdleTimeSource>()});
+        candidates.push_back(
+            {"XScreenSaver", ifAvailable<IdleTimeSource, lp::XScreenSaverIdleTimeSource>()});
+    }
+    candidates.push_back({"org.gnome.Mutter.IdleMonitor",
+                          ifAvailable<IdleTimeSource, lp::MutterIdleTimeSource>(sessionBus)});
+    candidates.push_back({"org.freedesktop.ScreenSaver",
+                          ifAvailable<IdleTimeSource, lp::FreedesktopIdleTimeSource>(sessionBus)});
+    return selectBackend<IdleTimeSource>(
+        "Idle time source", candidates,
+        {"none (idle time reads 0)", [] { return std::make_unique<lp::NullIdleTimeSource>(); }},
+        log);
+}
+
+std::unique_ptr<PowerAssertions> selectPowerAssertions(const QDBusConnection& sessionBus,
+                                                       const QDBusConnection& systemBus, Log& log) {
+    return selectBackend<PowerAssertions>(
+        "Sleep inhibitor",
+        {
+            {"org.gnome.SessionManager",
+             ifAvailable<PowerAssertions, lp::GnomeSessionInhibitor>(sessionBus)},
+            {"org.freedesktop.PowerManagement",
+             ifAvailable<PowerAssertions, lp::KdePowerInhibitor>(sessionBus)},
+            {"logind", ifAvailable<PowerAssertions, lp::LogindInhibitor>(systemBus)},
+        },
+        {"none (the keep-awake process stands in)",
+         [] { return std::make_unique<lp::NullPowerAssertions>(); }},
+        log);
+}
+
+}  // namespace
+
+bool LinuxServices::isWaylandSession() {
+    const char* type = std::getenv("XDG_SESSION_TYPE");
+    if (type != nullptr && type[0] != '\0') {
+        return std::string(type) == "wayland";
+    }
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return wayland != nullptr && wayland[0] != '\0';
+}
+
+LinuxServices::LinuxServices(Log& log)
+    : log_(log),
+      calendar_({}, timeLocaleFromEnvironment()),
+      defaults_(PlistFileStore::defaultPath(), log),
+      sessionBus_(QDBusConnection::sessionBus()),
+      systemBus_(QDBusConnection::systemBus()),
+      workspace_(lp::XdgWorkspace::defaultOptions()) {
+    const bool wayland = isWaylandSession();
+    idleTime_ = selectIdleTime(wayland, sessionBus_, log_);
+
+    const lp::XTestInputPoster* xtest = nullptr;
+    if (!wayland) {
+        if (auto poster = ifAvailable<InputPoster, lp::XTestInputPoster>()()) {
+            xtest = static_cast<const lp::XTestInputPoster*>(poster.get());
+            input_ = std::move(poster);
+            log_.info("Input backend: XTest");
+        }
+    }
+    if (!input_) {
+        input_ = std::make_unique<lp::NullInputPoster>();
+        log_.info(wayland ? "Input backend: none yet for Wayland sessions"
+                          : "Input backend: none (no X server with XTest)");
+    }
+    inputPermission_ = std::make_unique<lp::XTestInputPermission>(xtest);
+
+    powerAssertions_ = selectPowerAssertions(sessionBus_, systemBus_, log_);
+    sessionEvents_ = std::make_unique<lp::LinuxSessionEvents>(systemBus_, sessionBus_);
+    loginItem_ = std::make_unique<lp::AutostartLoginItem>(lp::AutostartLoginItem::forCurrentUser());
+
+    preventer_ = std::make_unique<SleepPreventer>(*powerAssertions_, keepAwake_, log_);
+    stats_ = std::make_unique<UsageStats>(defaults_, calendar_, clock_, mainQueue_, log_);
+    launchAtLogin_ = std::make_unique<LaunchAtLogin>(*loginItem_, defaults_, log_);
+    permissions_ = std::make_unique<PermissionsHandler>(*inputPermission_, workspace_);
+}
+
+LinuxServices::~LinuxServices() {
+    shutdown();
+}
+
+ScriptRunner& LinuxServices::startEngine() {
+    if (!engine_) {
+        simulationQueue_ = std::make_unique<ThreadSerialQueue>("org.lumeto.Lumeto.simulation");
+        engine_ = std::make_unique<ScriptRunner>(EngineServices{
+            clock_, mainQueue_, *simulationQueue_, sleeper_, random_, log_, defaults_, calendar_,
+            *idleTime_, *input_, *sessionEvents_, workspace_, *preventer_, *stats_});
+    }
+    return *engine_;
+}
+
+void LinuxServices::shutdown() {
+    simulationQueue_.reset();
+    engine_.reset();
+}
+
+}  // namespace lumeto

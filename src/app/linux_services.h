@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <memory>
+
+#include "base/calendar.h"
+#include "base/clock.h"
+#include "base/log.h"
+#include "base/plist_file_store.h"
+#include "base/random_source.h"
+#include "base/thread_serial_queue.h"
+#include "engine/script_runner.h"
+#include "platform/input_permission.h"
+#include "platform/linux/autostart_login_item.h"
+#include "platform/linux/linux_session_events.h"
+#include "platform/linux/qt_main_queue.h"
+#include "platform/linux/systemd_inhibit_launcher.h"
+#include "platform/linux/xdg_workspace.h"
+#include "power/sleep_preventer.h"
+#include "stats/usage_stats.h"
+#include "system/launch_at_login.h"
+#include "system/permissions_handler.h"
+
+namespace lumeto {
+
+// Everything the program runs on, built from this desktop's real services: the composition
+// root. Make it on the Qt main thread after the application object exists. shutdown() ends
+// the engine in order (simulation worker first, then monitoring, releasing sleep prevention).
+class LinuxServices {
+  public:
+    explicit LinuxServices(Log& log);
+    ~LinuxServices();
+    LinuxServices(const LinuxServices&) = delete;
+    LinuxServices& operator=(const LinuxServices&) = delete;
+
+    // Creates the engine, which loads the settings and starts monitoring.
+    ScriptRunner& startEngine();
+    void shutdown();
+
+    ScriptRunner* engine() { return engine_.get(); }
+    UsageStats& usageStats() { return *stats_; }
+    LaunchAtLogin& launchAtLogin() { return *launchAtLogin_; }
+    PermissionsHandler& permissions() { return *permissions_; }
+    DefaultsStore& defaults() { return defaults_; }
+    const Calendar& calendar() const { return calendar_; }
+    const Clock& clock() const { return clock_; }
+    MainQueue& mainQueue() { return mainQueue_; }
+
+    // Whether this is a Wayland session, where X11 input and idle counters do not reach the
+    // compositor.
+    static bool isWaylandSession();
+
+  private:
+    Log& log_;
+    SystemClock clock_;
+    linux_platform::QtMainQueue mainQueue_{clock_};
+    ThreadSleeper sleeper_;
+    SystemRandomSource random_;
+    Calendar calendar_;
+    PlistFileStore defaults_;
+    QDBusConnection sessionBus_;
+    QDBusConnection systemBus_;
+
+    std::unique_ptr<IdleTimeSource> idleTime_;
+    std::unique_ptr<InputPoster> input_;
+    std::unique_ptr<InputPermission> inputPermission_;
+    std::unique_ptr<PowerAssertions> powerAssertions_;
+    linux_platform::SystemdInhibitLauncher keepAwake_;
+    std::unique_ptr<linux_platform::LinuxSessionEvents> sessionEvents_;
+    linux_platform::XdgWorkspace workspace_;
+    std::unique_ptr<linux_platform::AutostartLoginItem> loginItem_;
+
+    std::unique_ptr<SleepPreventer> preventer_;
+    std::unique_ptr<UsageStats> stats_;
+    std::unique_ptr<LaunchAtLogin> launchAtLogin_;
+    std::unique_ptr<PermissionsHandler> permissions_;
+    std::unique_ptr<ScriptRunner> engine_;
+    // Declared last, so it goes first: the worker must not run while the engine goes away.
+    std::unique_ptr<ThreadSerialQueue> simulationQueue_;
+};
+
+}  // namespace lumeto

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+
+#include "platform/idle_time_source.h"
+#include "platform/input_poster.h"
+#include "platform/power_assertions.h"
+
+namespace lumeto::linux_platform {
+
+// What serves a port when no backend of this desktop can: every call fails with the reason,
+// so the logic takes its usual fallbacks (idle reads 0, the key press, the keep-awake process).
+
+class NullIdleTimeSource final : public IdleTimeSource {
+  public:
+    IdleReading readIdleTime() override {
+        return IdleReading::failure(
+            "No idle time source: no X server with XSync or XScreenSaver, and no GNOME or KDE "
+            "idle service on the session bus");
+    }
+};
+
+class NullInputPoster final : public InputPoster {
+  public:
+    Point pointerLocation() override { return {}; }
+    std::optional<double> mainScreenHeight() override { return std::nullopt; }
+    InputStatus openPointerSource() override {
+        return InputStatus::failed("Failed to open an input device: no X server with XTest");
+    }
+    InputStatus postPointerMoved(Point) override {
+        return InputStatus::failed("Failed to send pointer motion: no input device");
+    }
+    bool canPostF15() override { return false; }
+    void postF15(KeyDirection) override {}
+};
+
+class NullPowerAssertions final : public PowerAssertions {
+  public:
+    static constexpr std::int32_t unavailable = -1;
+    AssertionResult create(AssertionType, int, const std::string&) override {
+        return AssertionResult{unavailable, 0};
+    }
+    std::int32_t release(std::uint32_t) override { return unavailable; }
+};
+
+}  // namespace lumeto::linux_platform

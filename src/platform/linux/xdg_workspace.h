@@ -1,0 +1,66 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/workspace.h"
+
+namespace lumeto::linux_platform {
+
+// Applications as the freedesktop.org desktop sees them. An application is found by its desktop
+// id in the XDG data folders and the Flatpak exports, and its location is the path of its
+// .desktop file. The Teams identifiers stand for the Linux Teams clients' desktop ids; any
+// other identifier is taken as a desktop id itself. Running applications come from /proc: the
+// systemd unit a process runs in ("app-<launcher>-<id>-<n>.scope"), its executable or argv[0]
+// matching the entry's program, or being a process we launched. Background launches run the
+// entry's Exec line directly (no shell) with the application's own start-minimised flag.
+class XdgWorkspace final : public Workspace {
+  public:
+    struct Options {
+        // Folders holding .desktop files, most important first.
+        std::vector<std::string> applicationDirectories;
+        std::string procRoot = "/proc";
+        // Opens URLs; looked up in $PATH.
+        std::string urlOpener = "xdg-open";
+    };
+
+    // The folders from the XDG variables of this process.
+    static Options defaultOptions();
+
+    explicit XdgWorkspace(Options options = defaultOptions());
+
+    std::optional<std::string> applicationLocation(const std::string& identifier) override;
+    std::vector<RunningApplication> runningApplications() override;
+    void openApplicationInBackground(const std::string& location,
+                                     LaunchCompletion completion) override;
+    bool openURL(const std::string& url) override;
+
+    // The desktop ids an identifier stands for, in order of preference.
+    static std::vector<std::string> desktopIdsFor(const std::string& identifier);
+    // The identifier reported for a desktop id: the first identifier that stands for it, or
+    // the desktop id itself.
+    static std::string identifierForDesktopId(const std::string& desktopId);
+    // The flag that makes the application start without showing its window, if it has one.
+    static std::optional<std::string> startMinimisedFlag(const std::string& desktopId);
+
+  private:
+    // Processes started by openApplicationInBackground that have not ended yet.
+    struct Launched {
+        std::mutex mutex;
+        std::map<pid_t, std::string> identifiers;
+    };
+
+    // The executable names that identify the processes of the mapped applications.
+    std::vector<std::pair<std::string, std::string>> programNamesOfMappedApplications() const;
+
+    Options options_;
+    std::shared_ptr<Launched> launched_ = std::make_shared<Launched>();
+};
+
+}  // namespace lumeto::linux_platform

@@ -1,0 +1,217 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/integration/dbus_mock.h"
+#include "support/integration/private_bus.h"
+#include "support/integration/spawned_process.h"
+#include "support/integration/xvfb_server.h"
+
+namespace lumeto::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+// `lumeto --headless` as a user would run it, on a private X server, a private session bus and
+// a private system bus holding a logind peer, with its own config and runtime folders.
+class HeadlessProgram : public ::testing::Test {
+  protected:
+    HeadlessProgram() {
+        char pattern[] = "/tmp/lumeto-headless-XXXXXX";
+        home_ = mkdtemp(pattern);
+        std::filesystem::create_directories(home_ / "config");
+        std::filesystem::create_directories(home_ / "runtime");
+        std::filesystem::permissions(home_ / "runtime", std::filesystem::perms::owner_all);
+        DbusMock::Setup setup;
+        setup.templateName = "logind";
+        setup.systemBus = true;
+        setup.waitForName = "org.freedesktop.login1";
+        logind_ = std::make_unique<DbusMock>(systemBus_, setup);
+    }
+    ~HeadlessProgram() override {
+        program_.reset();
+        std::filesystem::remove_all(home_);
+    }
+
+    SpawnedProcess::Options environment(bool withDisplay = true) const {
+        SpawnedProcess::Options options;
+        options.captureStdout = true;
+        options.environment = {
+            {"DBUS_SESSION_BUS_ADDRESS", sessionBus_.address()},
+            {"DBUS_SYSTEM_BUS_ADDRESS", systemBus_.address()},
+            {"XDG_CONFIG_HOME", (home_ / "config").string()},
+            {"XDG_RUNTIME_DIR", (home_ / "runtime").string()},
+            {"HOME", home_.string()},
+            {"XDG_SESSION_TYPE", "x11"},
+            {"LANG", "en_US.UTF-8"},
+            {"TZ", "UTC"},
+        };
+        options.unsetEnvironment = {"WAYLAND_DISPLAY", "XDG_SESSION_ID", "LC_ALL", "LC_TIME"};
+        if (withDisplay) {
+            options.environment["DISPLAY"] = x_.display();
+        } else {
+            options.unsetEnvironment.push_back("DISPLAY");
+        }
+        return options;
+    }
+
+    void startProgram(bool withDisplay = true) {
+        program_ = std::make_unique<SpawnedProcess>(
+            std::vector<std::string>{LUMETO_PROGRAM, "--headless"}, environment(withDisplay));
+    }
+
+    // Lines until one starts with `last` (included), or until output stops.
+    std::vector<std::string> linesThrough(const std::string& last) {
+        std::vector<std::string> lines;
+        for (;;) {
+            std::string line = program_->readStdoutLine(15'000);
+            if (line.empty()) {
+                return lines;
+            }
+            lines.push_back(line);
+            if (line.rfind(last, 0) == 0) {
+                return lines;
+            }
+        }
+    }
+
+    // The "who" of every inhibitor logind holds.
+    std::vector<std::string> inhibitors() const {
+        auto call =
+            QDBusMessage::createMethodCall("org.freedesktop.login1", "/org/freedesktop/login1",
+                                           "org.freedesktop.login1.Manager", "ListInhibitors");
+        const QDBusMessage reply = systemBus_.connection().call(call);
+        std::vector<std::string> who;
+        const auto argument = reply.arguments().value(0).value<QDBusArgument>();
+        argument.beginArray();
+        while (!argument.atEnd()) {
+            QString what, by, why, mode;
+            uint uid = 0, pid = 0;
+            argument.beginStructure();
+            argument >> what >> by >> why >> mode >> uid >> pid;
+            argument.endStructure();
+            who.push_back(by.toStdString());
+        }
+        argument.endArray();
+        return who;
+    }
+
+    // Inhibitors after logind had time to see a dropped descriptor (bounded wait).
+    std::vector<std::string> inhibitorsOnceSettled(std::size_t expected) const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto current = inhibitors();
+        while (current.size() != expected && std::chrono::steady_clock::now() < deadline) {
+            QCoreApplication::processEvents();
+            current = inhibitors();
+        }
+        return current;
+    }
+
+    std::filesystem::path home_;
+    XvfbServer x_;
+    PrivateBus sessionBus_;
+    PrivateBus systemBus_;
+    std::unique_ptr<DbusMock> logind_;
+    std::unique_ptr<SpawnedProcess> program_;
+};
+
+TEST_F(HeadlessProgram, StartsInOrderHoldsAnInhibitorAndStopsCleanlyOnSigterm) {
+    startProgram();
+    const auto lines = linesThrough("[INFO] Lumeto: User is");
+    EXPECT_THAT(lines, ElementsAre("[INFO] Lumeto: Idle time source: XSync IDLETIME",
+                                   "[INFO] Lumeto: Input backend: XTest",
+                                   "[INFO] Lumeto: Sleep inhibitor: logind",
+                                   "[INFO] Lumeto: Background monitoring stopped",
+                                   "System sleep assertion created successfully (ID: 1)",
+                                   "Sleep prevention activated successfully (mode: systemOnly)",
+                                   "[INFO] Lumeto: Sleep prevention applied: system only",
+                                   "[INFO] Lumeto: Background monitoring started",
+                                   StartsWith("[INFO] Lumeto: User is active (idle: ")));
+    EXPECT_THAT(inhibitors(), ElementsAre("Lumeto"));
+
+    const int status = program_->stop(SIGTERM);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_THAT(linesThrough("[INFO] Lumeto: Background monitoring stopped"),
+                ElementsAre("System sleep assertion released successfully",
+                            "[INFO] Lumeto: Background monitoring stopped"));
+    EXPECT_TRUE(inhibitorsOnceSettled(0).empty());
+}
+
+TEST_F(HeadlessProgram, SigintStopsItToo) {
+    startProgram();
+    linesThrough("[INFO] Lumeto: Background monitoring started");
+    const int status = program_->stop(SIGINT);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(inhibitorsOnceSettled(0).empty());
+}
+
+TEST_F(HeadlessProgram, ASecondInstanceRefusesToStart) {
+    startProgram();
+    linesThrough("[INFO] Lumeto: Background monitoring started");
+
+    auto options = environment();
+    options.captureStdout = false;
+    options.quiet = true;
+    SpawnedProcess second({LUMETO_PROGRAM, "--headless"}, options);
+    const int status = second.waitForExit(15'000);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    // The first one is untouched.
+    EXPECT_TRUE(program_->isRunning());
+    EXPECT_THAT(inhibitors(), ElementsAre("Lumeto"));
+}
+
+TEST_F(HeadlessProgram, WithoutDisplayOrDesktopServicesItStillRunsAndSaysWhy) {
+    startProgram(false);
+    const auto lines = linesThrough("[INFO] Lumeto: User is");
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "[INFO] Lumeto: Idle time source: none (idle time reads 0)");
+    EXPECT_EQ(lines[1], "[INFO] Lumeto: Input backend: none (no X server with XTest)");
+    EXPECT_EQ(lines[2], "[INFO] Lumeto: Sleep inhibitor: logind");
+    EXPECT_THAT(lines, ::testing::Contains(HasSubstr("[ERROR] Lumeto: No idle time source")));
+    EXPECT_EQ(lines.back(), "[INFO] Lumeto: User is active (idle: 0s)");
+    const int status = program_->stop(SIGTERM);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+struct OptionCase {
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string firstLine;
+};
+
+TEST_F(HeadlessProgram, HelpVersionAndUnknownOptions) {
+    const OptionCase cases[] = {
+        {{"--help"}, 0, "Usage: lumeto [--headless]"},
+        {{"-h"}, 0, "Usage: lumeto [--headless]"},
+        {{"--version"}, 0, "lumeto "},
+        {{"--frobnicate"}, 2, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> argv{LUMETO_PROGRAM};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        SpawnedProcess run(argv, environment());
+        const std::string first = run.readStdoutLine(15'000);
+        const int status = run.waitForExit(15'000);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << c.arguments[0];
+        EXPECT_EQ(first.rfind(c.firstLine, 0), 0u) << first;
+    }
+}
+
+}  // namespace
+}  // namespace lumeto::testing
