@@ -4,10 +4,16 @@ set -euo pipefail
 
 what="${1:-test}"
 
-build_packages=(cmake ninja-build g++ pkg-config libicu-dev nlohmann-json3-dev libplist-dev)
-test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang-format)
+# Build: the toolchain, the logic's libraries, Qt Core/DBus and the X11 client libraries.
+build_packages=(cmake ninja-build g++ pkg-config libicu-dev nlohmann-json3-dev libplist-dev
+    qt6-base-dev libx11-dev libxext-dev libxss-dev libxtst-dev)
+# Run: what the program calls at run time (systemd-inhibit, xdg-open) and a D-Bus daemon.
+run_packages=(systemd xdg-utils dbus)
+# Test: test frameworks, formatting check, and the real services the integration tests start.
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang-format
+    xvfb xauth xdotool x11-utils dbus python3-dbusmock systemd)
 
-packages=("${build_packages[@]}")
+packages=("${build_packages[@]}" "${run_packages[@]}")
 if [ "$what" = "test" ]; then
     packages+=("${test_packages[@]}")
 fi
