@@ -2,6 +2,7 @@
 
 #include <unicode/calendar.h>
 #include <unicode/datefmt.h>
+#include <unicode/dtfmtsym.h>
 #include <unicode/dtptngen.h>
 #include <unicode/gregocal.h>
 #include <unicode/locid.h>
@@ -312,6 +313,42 @@ std::string Calendar::shortTimeText(Date date) const {
 std::string Calendar::weekdayTimeText(Date date) const {
     std::lock_guard lock(mutex_);
     return impl_->format(impl_->weekdayTime.get(), date);
+}
+
+}  // namespace lumeto
+
+namespace lumeto {
+
+namespace {
+
+std::vector<std::string> weekdaySymbols(const icu::Locale& locale,
+                                        icu::DateFormatSymbols::DtWidthType width) {
+    std::vector<std::string> names(7);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::DateFormatSymbols symbols(locale, status);
+    if (U_FAILURE(status)) {
+        return names;
+    }
+    int32_t count = 0;
+    // ICU's array is indexed by UCAL_SUNDAY (1) ... UCAL_SATURDAY (7); index 0 is unused.
+    const icu::UnicodeString* days =
+        symbols.getWeekdays(count, icu::DateFormatSymbols::FORMAT, width);
+    for (int32_t day = 1; day < count && day <= 7; ++day) {
+        days[day].toUTF8String(names[static_cast<std::size_t>(day - 1)]);
+    }
+    return names;
+}
+
+}  // namespace
+
+std::vector<std::string> Calendar::shortWeekdaySymbols() const {
+    std::lock_guard lock(mutex_);
+    return weekdaySymbols(impl_->locale, icu::DateFormatSymbols::ABBREVIATED);
+}
+
+std::vector<std::string> Calendar::veryShortWeekdaySymbols() const {
+    std::lock_guard lock(mutex_);
+    return weekdaySymbols(impl_->locale, icu::DateFormatSymbols::NARROW);
 }
 
 }  // namespace lumeto

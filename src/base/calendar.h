@@ -4,6 +4,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/date.h"
 
@@ -64,6 +65,11 @@ class Calendar {
     // Abbreviated weekday, hour (with AM/PM where the locale uses it) and minute in the
     // locale's order, e.g. "Wed 9:00 AM" (en_US) or "Mi., 09:00" (de_DE).
     std::string weekdayTimeText(Date date) const;
+
+    // The locale's weekday names as used in dates, index 0 = Sunday ... 6 = Saturday: abbreviated
+    // ("Mon" in en_US, "Mo." in de_DE) and narrow ("M"). Empty strings where the locale has none.
+    std::vector<std::string> shortWeekdaySymbols() const;
+    std::vector<std::string> veryShortWeekdaySymbols() const;
 
   private:
     struct Impl;

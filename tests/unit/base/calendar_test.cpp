@@ -369,3 +369,19 @@ TEST(CalendarTest, ConcurrentReadersSeeOneZoneOrTheOther) {
 
 }  // namespace
 }  // namespace lumeto::testing
+
+namespace lumeto {
+namespace {
+
+TEST(CalendarWeekdaySymbols, FollowTheLocaleSundayFirst) {
+    Calendar calendar("UTC", "en_US");
+    EXPECT_EQ(calendar.shortWeekdaySymbols(),
+              (std::vector<std::string>{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"}));
+    EXPECT_EQ(calendar.veryShortWeekdaySymbols(),
+              (std::vector<std::string>{"S", "M", "T", "W", "T", "F", "S"}));
+    calendar.setLocale("de_DE");
+    EXPECT_EQ(calendar.shortWeekdaySymbols().at(1), "Mo.");
+}
+
+}  // namespace
+}  // namespace lumeto
