@@ -321,8 +321,8 @@ namespace lumeto {
 
 namespace {
 
-std::vector<std::string> weekdaySymbols(const icu::Locale& locale,
-                                        icu::DateFormatSymbols::DtWidthType width) {
+std::vector<std::string> localeWeekdayNames(const icu::Locale& locale,
+                                            icu::DateFormatSymbols::DtWidthType width) {
     std::vector<std::string> names(7);
     UErrorCode status = U_ZERO_ERROR;
     const icu::DateFormatSymbols symbols(locale, status);
@@ -343,12 +343,17 @@ std::vector<std::string> weekdaySymbols(const icu::Locale& locale,
 
 std::vector<std::string> Calendar::shortWeekdaySymbols() const {
     std::lock_guard lock(mutex_);
-    return weekdaySymbols(impl_->locale, icu::DateFormatSymbols::ABBREVIATED);
+    return localeWeekdayNames(impl_->locale, icu::DateFormatSymbols::ABBREVIATED);
 }
 
 std::vector<std::string> Calendar::veryShortWeekdaySymbols() const {
     std::lock_guard lock(mutex_);
-    return weekdaySymbols(impl_->locale, icu::DateFormatSymbols::NARROW);
+    return localeWeekdayNames(impl_->locale, icu::DateFormatSymbols::NARROW);
+}
+
+std::vector<std::string> Calendar::weekdaySymbols() const {
+    std::lock_guard lock(mutex_);
+    return localeWeekdayNames(impl_->locale, icu::DateFormatSymbols::WIDE);
 }
 
 }  // namespace lumeto

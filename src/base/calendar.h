@@ -70,6 +70,8 @@ class Calendar {
     // ("Mon" in en_US, "Mo." in de_DE) and narrow ("M"). Empty strings where the locale has none.
     std::vector<std::string> shortWeekdaySymbols() const;
     std::vector<std::string> veryShortWeekdaySymbols() const;
+    // The whole names ("Monday", "Montag"), same indexing.
+    std::vector<std::string> weekdaySymbols() const;
 
   private:
     struct Impl;

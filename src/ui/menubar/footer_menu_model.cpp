@@ -1,1 +1,93 @@
-// (to be written)
+#include "ui/menubar/footer_menu_model.h"
+
+#include <utility>
+
+namespace lumeto::ui {
+
+namespace {
+
+FooterMenuEntry command(FooterCommand which, std::string title, bool enabled) {
+    FooterMenuEntry entry;
+    entry.command = which;
+    entry.title = std::move(title);
+    entry.isEnabled = enabled;
+    return entry;
+}
+
+FooterMenuEntry separator() {
+    FooterMenuEntry entry;
+    entry.kind = FooterMenuEntry::Kind::separator;
+    entry.isEnabled = false;
+    return entry;
+}
+
+}  // namespace
+
+Footer makeFooter(const UpdateMenuState& updates, bool offersDebug) {
+    Footer footer;
+    footer.menu.push_back(command(FooterCommand::about, "About Lumeto", true));
+    footer.menu.push_back(separator());
+    footer.menu.push_back(command(FooterCommand::checkForUpdates, "Check for Updates\u2026",
+                                  updates.isConfigured && updates.canCheckForUpdates));
+    FooterMenuEntry automatic =
+        command(FooterCommand::checkAutomatically, "Check Automatically", updates.isConfigured);
+    automatic.kind = FooterMenuEntry::Kind::checkToggle;
+    automatic.isChecked = updates.checksAutomatically;
+    footer.menu.push_back(std::move(automatic));
+    if (offersDebug) {
+        footer.menu.push_back(separator());
+        footer.menu.push_back(command(FooterCommand::debug, "Debug\u2026", true));
+    }
+    return footer;
+}
+
+FooterMenuModel::FooterMenuModel(FooterActions actions, std::function<UpdateMenuState()> updates)
+    : actions_(std::move(actions)), updates_(std::move(updates)) {}
+
+Footer FooterMenuModel::footer() const {
+    const UpdateMenuState state = updates_ ? updates_() : UpdateMenuState{};
+    return makeFooter(state, static_cast<bool>(actions_.onDebug));
+}
+
+void FooterMenuModel::choose(FooterCommand which) {
+    const UpdateMenuState state = updates_ ? updates_() : UpdateMenuState{};
+    const Footer drawn = makeFooter(state, static_cast<bool>(actions_.onDebug));
+    bool offered = false;
+    for (const FooterMenuEntry& entry : drawn.menu) {
+        if (entry.kind != FooterMenuEntry::Kind::separator && entry.command == which) {
+            offered = entry.isEnabled;
+        }
+    }
+    if (!offered) {
+        return;
+    }
+    const auto run = [](const std::function<void()>& action) {
+        if (action) {
+            action();
+        }
+    };
+    switch (which) {
+        case FooterCommand::about:
+            run(actions_.onAbout);
+            return;
+        case FooterCommand::checkForUpdates:
+            run(actions_.onCheckForUpdates);
+            return;
+        case FooterCommand::checkAutomatically:
+            if (actions_.setChecksAutomatically) {
+                actions_.setChecksAutomatically(!state.checksAutomatically);
+            }
+            return;
+        case FooterCommand::debug:
+            run(actions_.onDebug);
+            return;
+    }
+}
+
+void FooterMenuModel::quit() {
+    if (actions_.onQuit) {
+        actions_.onQuit();
+    }
+}
+
+}  // namespace lumeto::ui

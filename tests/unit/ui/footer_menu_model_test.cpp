@@ -1,1 +1,155 @@
-// (to be written)
+#include "ui/menubar/footer_menu_model.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace lumeto::testing {
+namespace {
+
+using ui::Footer;
+using ui::FooterCommand;
+using ui::FooterMenuEntry;
+using ui::FooterMenuModel;
+using ui::UpdateMenuState;
+using Kind = ui::FooterMenuEntry::Kind;
+
+// What the application's actions were asked to do, in order.
+struct Recorder {
+    ui::FooterActions actions(bool withDebug) {
+        ui::FooterActions made;
+        made.onAbout = [this] { calls.push_back("about"); };
+        made.onCheckForUpdates = [this] { calls.push_back("check"); };
+        if (withDebug) {
+            made.onDebug = [this] { calls.push_back("debug"); };
+        }
+        made.onQuit = [this] { calls.push_back("quit"); };
+        made.setChecksAutomatically = [this](bool value) {
+            calls.push_back(value ? "automatic on" : "automatic off");
+            state.checksAutomatically = value;
+        };
+        return made;
+    }
+    FooterMenuModel model(bool withDebug) {
+        return FooterMenuModel(actions(withDebug), [this] { return state; });
+    }
+
+    UpdateMenuState state{true, true, false};
+    std::vector<std::string> calls;
+};
+
+const FooterMenuEntry& entryFor(const Footer& footer, FooterCommand command) {
+    for (const FooterMenuEntry& entry : footer.menu) {
+        if (entry.kind != Kind::separator && entry.command == command) {
+            return entry;
+        }
+    }
+    throw std::runtime_error("no such entry");
+}
+
+TEST(FooterMenuTest, MenuListsAboutUpdatesAndDebugWhenOffered) {
+    const Footer withDebug = ui::makeFooter({true, true, true}, true);
+    std::vector<std::string> titles;
+    std::vector<Kind> kinds;
+    for (const FooterMenuEntry& entry : withDebug.menu) {
+        titles.push_back(entry.title);
+        kinds.push_back(entry.kind);
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"About Lumeto", "", "Check for Updates\u2026",
+                                                "Check Automatically", "", "Debug\u2026"}));
+    EXPECT_EQ(kinds, (std::vector<Kind>{Kind::command, Kind::separator, Kind::command,
+                                        Kind::checkToggle, Kind::separator, Kind::command}));
+
+    const Footer withoutDebug = ui::makeFooter({true, true, true}, false);
+    ASSERT_EQ(withoutDebug.menu.size(), 4u);
+    EXPECT_EQ(withoutDebug.menu.back().title, "Check Automatically");
+}
+
+TEST(FooterMenuTest, UpdateEntriesFollowTheUpdaterState) {
+    struct Case {
+        UpdateMenuState state;
+        bool checkEnabled;
+        bool automaticEnabled;
+        bool automaticChecked;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{false, false, false}, false, false, false},
+             {{false, true, true}, false, false, true},   // not configured: both disabled
+             {{true, false, false}, false, true, false},  // busy: only the check waits
+             {{true, true, true}, true, true, true},
+         }) {
+        const Footer footer = ui::makeFooter(c.state, false);
+        EXPECT_TRUE(entryFor(footer, FooterCommand::about).isEnabled);
+        EXPECT_EQ(entryFor(footer, FooterCommand::checkForUpdates).isEnabled, c.checkEnabled);
+        const FooterMenuEntry& automatic = entryFor(footer, FooterCommand::checkAutomatically);
+        EXPECT_EQ(automatic.isEnabled, c.automaticEnabled);
+        EXPECT_EQ(automatic.isChecked, c.automaticChecked);
+    }
+}
+
+TEST(FooterMenuTest, FooterShowsMoreAndQuit) {
+    const Footer footer = ui::makeFooter({}, false);
+    EXPECT_EQ(footer.moreSymbol, "ellipsis.circle");
+    EXPECT_EQ(footer.moreTooltip, "More");
+    EXPECT_EQ(footer.quitTitle, "Quit");
+    EXPECT_EQ(footer.quitColor, ui::ControlColor::secondary);
+    EXPECT_EQ(footer.quitShortcut.key, 'Q');
+}
+
+TEST(FooterMenuTest, ChoosingEntriesRunsTheirActions) {
+    Recorder recorder;
+    FooterMenuModel model = recorder.model(true);
+
+    model.choose(FooterCommand::about);
+    model.choose(FooterCommand::checkForUpdates);
+    model.choose(FooterCommand::debug);
+    model.quit();
+
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"about", "check", "debug", "quit"}));
+}
+
+TEST(FooterMenuTest, CheckAutomaticallyWritesTheOppositeOfWhatItShows) {
+    Recorder recorder;
+    FooterMenuModel model = recorder.model(false);
+
+    model.choose(FooterCommand::checkAutomatically);
+    EXPECT_TRUE(entryFor(model.footer(), FooterCommand::checkAutomatically).isChecked);
+    model.choose(FooterCommand::checkAutomatically);
+    EXPECT_FALSE(entryFor(model.footer(), FooterCommand::checkAutomatically).isChecked);
+
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"automatic on", "automatic off"}));
+}
+
+TEST(FooterMenuTest, DisabledOrAbsentEntriesDoNothing) {
+    Recorder recorder;
+    recorder.state = {false, true, false};
+    FooterMenuModel model = recorder.model(false);
+
+    model.choose(FooterCommand::checkForUpdates);
+    model.choose(FooterCommand::checkAutomatically);
+    model.choose(FooterCommand::debug);  // no debug window offered
+    EXPECT_TRUE(recorder.calls.empty());
+
+    recorder.state = {true, false, false};  // busy
+    model.choose(FooterCommand::checkForUpdates);
+    model.choose(FooterCommand::checkAutomatically);
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"automatic on"}));
+}
+
+TEST(FooterMenuTest, WithoutAnUpdaterTheUpdateEntriesAreDisabled) {
+    ui::FooterActions actions;
+    bool quit = false;
+    actions.onQuit = [&quit] { quit = true; };
+    FooterMenuModel model(std::move(actions), nullptr);
+
+    const Footer footer = model.footer();
+    EXPECT_FALSE(entryFor(footer, FooterCommand::checkForUpdates).isEnabled);
+    EXPECT_FALSE(entryFor(footer, FooterCommand::checkAutomatically).isEnabled);
+    model.choose(FooterCommand::about);  // no action supplied: nothing to run
+    model.quit();
+    EXPECT_TRUE(quit);
+}
+
+}  // namespace
+}  // namespace lumeto::testing

@@ -1,1 +1,403 @@
-// (to be written)
+#include "ui/onboarding/onboarding_model.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/fake_platform.h"
+#include "support/memory_defaults_store.h"
+#include "support/virtual_run_loop.h"
+
+namespace lumeto::testing {
+namespace {
+
+using ui::OnboardingColour;
+using ui::OnboardingDefaultButton;
+using ui::OnboardingFooterAction;
+using ui::OnboardingModel;
+using ui::OnboardingScreen;
+using ui::OnboardingStep;
+
+// Answers as the test says and records whether each check was allowed to prompt.
+class FakeInputPermission final : public InputPermission {
+  public:
+    bool isTrusted(bool mayPrompt) override {
+        checks.push_back(mayPrompt);
+        return trusted;
+    }
+    std::optional<std::string> settingsURL() const override { return url; }
+
+    bool trusted = false;
+    std::optional<std::string> url = "x-apple.systempreferences:com.apple.preference.security";
+    std::vector<bool> checks;
+};
+
+std::vector<bool> currentDots(const OnboardingScreen& screen) {
+    std::vector<bool> current;
+    for (const auto& dot : screen.dots) {
+        current.push_back(dot.isCurrent);
+    }
+    return current;
+}
+
+TEST(OnboardingScreenTest, EachStepShowsItsTextsButtonAndDots) {
+    const auto mac = ui::macAccessibilityPermissionTexts();
+    struct Case {
+        OnboardingStep step;
+        bool granted;
+        std::string symbol;
+        OnboardingColour colour;
+        std::string title;
+        std::size_t instructions;
+        bool settingsButton;
+        std::string footer;
+        OnboardingDefaultButton returnKey;
+        std::vector<bool> dots;
+    };
+    const std::vector<Case> cases{
+        {OnboardingStep::welcome,
+         false,
+         "",
+         OnboardingColour::primary,
+         "Welcome to Lumeto",
+         0,
+         false,
+         "Continue",
+         OnboardingDefaultButton::footer,
+         {true, false, false}},
+        {OnboardingStep::welcome,
+         true,
+         "",
+         OnboardingColour::primary,
+         "Welcome to Lumeto",
+         0,
+         false,
+         "Continue",
+         OnboardingDefaultButton::footer,
+         {true, false, false}},
+        {OnboardingStep::permission,
+         false,
+         "hand.raised.fill",
+         OnboardingColour::accent,
+         "Allow Accessibility access",
+         3,
+         true,
+         "Later",
+         OnboardingDefaultButton::settings,
+         {false, true, false}},
+        {OnboardingStep::permission,
+         true,
+         "checkmark.shield.fill",
+         OnboardingColour::green,
+         "Permission granted",
+         0,
+         false,
+         "Continue",
+         OnboardingDefaultButton::footer,
+         {false, true, false}},
+        {OnboardingStep::ready,
+         false,
+         "eye.fill",
+         OnboardingColour::accent,
+         "You're all set",
+         0,
+         false,
+         "Start using Lumeto",
+         OnboardingDefaultButton::footer,
+         {false, false, true}},
+        {OnboardingStep::ready,
+         true,
+         "eye.fill",
+         OnboardingColour::accent,
+         "You're all set",
+         0,
+         false,
+         "Start using Lumeto",
+         OnboardingDefaultButton::footer,
+         {false, false, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.step) * 2 + (c.granted ? 1 : 0));
+        const auto screen = ui::onboardingScreen({c.step, c.granted}, mac);
+        EXPECT_EQ(screen.hero.symbol, c.symbol);
+        EXPECT_EQ(screen.hero.colour, c.colour);
+        EXPECT_EQ(screen.title, c.title);
+        EXPECT_EQ(screen.instructions.size(), c.instructions);
+        EXPECT_EQ(screen.settingsButtonTitle.has_value(), c.settingsButton);
+        EXPECT_EQ(screen.footerButtonTitle, c.footer);
+        EXPECT_EQ(screen.defaultButton, c.returnKey);
+        EXPECT_EQ(currentDots(screen), c.dots);
+    }
+}
+
+TEST(OnboardingScreenTest, WelcomeStepContent) {
+    const auto screen =
+        ui::onboardingScreen({OnboardingStep::welcome, false}, ui::x11PermissionTexts());
+    EXPECT_TRUE(screen.hero.isApplicationIcon);
+    EXPECT_EQ(screen.hero.width, 88);
+    EXPECT_EQ(screen.hero.height, 88);
+    EXPECT_EQ(screen.message,
+              "Keeps your Mac awake and your status active while you read, think or step away "
+              "for a moment.");
+    const std::vector<ui::OnboardingFeatureRow> features{
+        {"cursorarrow.motionlines", "Moves the pointer a few pixels only when you've been idle"},
+        {"calendar", "Runs only during your working hours, if you want"},
+        {"person.2", "Keeps Teams open so your status stays green"},
+    };
+    EXPECT_EQ(screen.features, features);
+}
+
+TEST(OnboardingScreenTest, MacPermissionStepReadsAsWrittenInBothForms) {
+    const auto mac = ui::macAccessibilityPermissionTexts();
+    const auto missing = ui::onboardingScreen({OnboardingStep::permission, false}, mac);
+    EXPECT_EQ(missing.hero.pointSize, 52);
+    EXPECT_EQ(missing.hero.height, 64);
+    EXPECT_EQ(missing.message,
+              "macOS only lets apps move the pointer with Accessibility access. Lumeto uses it "
+              "for that alone. It never reads your screen or what you type.");
+    const std::vector<ui::OnboardingInstructionRow> rows{
+        {1, "Click Open System Settings below."},
+        {2, "Turn on the switch next to Lumeto."},
+        {3, "Come back here. This screen updates by itself."},
+    };
+    EXPECT_EQ(missing.instructions, rows);
+    EXPECT_EQ(missing.settingsButtonTitle, "Open System Settings");
+
+    const auto granted = ui::onboardingScreen({OnboardingStep::permission, true}, mac);
+    EXPECT_EQ(granted.message, "Lumeto can now keep you active. You can continue.");
+    EXPECT_TRUE(granted.instructions.empty());
+    EXPECT_FALSE(granted.settingsButtonTitle);
+}
+
+TEST(OnboardingScreenTest, X11HasNothingToOpenSoReturnPressesNothingWhileMissing) {
+    const auto x11 = ui::x11PermissionTexts();
+    const auto missing = ui::onboardingScreen({OnboardingStep::permission, false}, x11);
+    EXPECT_FALSE(missing.settingsButtonTitle);
+    EXPECT_EQ(missing.instructions.size(), 3U);
+    EXPECT_EQ(missing.footerButtonTitle, "Later");
+    EXPECT_EQ(missing.defaultButton, OnboardingDefaultButton::none);
+
+    const auto granted = ui::onboardingScreen({OnboardingStep::permission, true}, x11);
+    EXPECT_EQ(granted.title, "Nothing to grant");
+    EXPECT_EQ(granted.message,
+              "On X11 Lumeto needs no permission: XTest is available. You can continue.");
+    EXPECT_EQ(granted.defaultButton, OnboardingDefaultButton::footer);
+}
+
+TEST(OnboardingScreenTest, ReadyStepContent) {
+    const auto screen =
+        ui::onboardingScreen({OnboardingStep::ready, true}, ui::macAccessibilityPermissionTexts());
+    EXPECT_EQ(screen.hero.pointSize, 44);
+    EXPECT_EQ(screen.message,
+              "Lumeto lives in the menu bar. Click the eye icon to turn it on or off, pause it or "
+              "change your schedule.");
+    EXPECT_TRUE(screen.features.empty());
+}
+
+TEST(OnboardingScreenTest, FooterNeverGoesBack) {
+    struct Case {
+        OnboardingStep step;
+        bool granted;
+        OnboardingFooterAction action;
+    };
+    const std::vector<Case> cases{
+        {OnboardingStep::welcome, false, OnboardingFooterAction::showPermission},
+        {OnboardingStep::welcome, true, OnboardingFooterAction::showReady},
+        {OnboardingStep::permission, false, OnboardingFooterAction::showReady},
+        {OnboardingStep::permission, true, OnboardingFooterAction::showReady},
+        {OnboardingStep::ready, false, OnboardingFooterAction::finish},
+        {OnboardingStep::ready, true, OnboardingFooterAction::finish},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ui::onboardingFooterAction({c.step, c.granted}), c.action)
+            << static_cast<int>(c.step) << " granted " << c.granted;
+    }
+}
+
+TEST(OnboardingScreenTest, DotsUseAccentForCurrentAndFadedSecondaryOtherwise) {
+    const auto screen = ui::onboardingScreen({OnboardingStep::permission, false},
+                                             ui::macAccessibilityPermissionTexts());
+    EXPECT_EQ(screen.dots[0].step, OnboardingStep::welcome);
+    EXPECT_EQ(screen.dots[0].colour, OnboardingColour::secondary);
+    EXPECT_DOUBLE_EQ(screen.dots[0].opacity, 0.3);
+    EXPECT_EQ(screen.dots[1].colour, OnboardingColour::accent);
+    EXPECT_DOUBLE_EQ(screen.dots[1].opacity, 1.0);
+    EXPECT_EQ(screen.dots[2].step, OnboardingStep::ready);
+}
+
+// The first-run window's model over a fake permission, on virtual time.
+class OnboardingModelTest : public ::testing::Test {
+  protected:
+    void open(OnboardingStep start,
+              ui::PermissionTexts texts = ui::macAccessibilityPermissionTexts()) {
+        model = std::make_unique<OnboardingModel>(start, permissions.isAccessibilityTrusted(),
+                                                  std::move(texts), permissions, loop, [this] {
+                                                      defaults.setBool("onboardingCompleted", true);
+                                                      ++finished;
+                                                  });
+        subscription = model->objectWillChange().subscribe([this] { ++announcements; });
+        model->appear();
+    }
+
+    VirtualRunLoop loop;
+    FakeInputPermission permission;
+    FakeWorkspace workspace;
+    PermissionsHandler permissions{permission, workspace};
+    MemoryDefaultsStore defaults;
+    std::unique_ptr<OnboardingModel> model;
+    Subscription subscription;
+    int finished = 0;
+    int announcements = 0;
+};
+
+TEST_F(OnboardingModelTest, GrantingIsNoticedAtTheNextTickWithoutMovingTheStep) {
+    open(OnboardingStep::welcome);
+    model->pressFooterButton();
+    ASSERT_EQ(model->step(), OnboardingStep::permission);
+
+    permission.trusted = true;
+    loop.advance(0.9);
+    EXPECT_FALSE(model->granted());
+    EXPECT_EQ(model->screen().footerButtonTitle, "Later");
+
+    const int before = announcements;
+    loop.advance(0.1);
+    EXPECT_TRUE(model->granted());
+    EXPECT_GT(announcements, before);
+    const auto screen = model->screen();
+    EXPECT_EQ(screen.hero.symbol, "checkmark.shield.fill");
+    EXPECT_EQ(screen.title, "Permission granted");
+    EXPECT_TRUE(screen.instructions.empty());
+    EXPECT_FALSE(screen.settingsButtonTitle);
+    EXPECT_EQ(screen.footerButtonTitle, "Continue");
+    EXPECT_EQ(model->step(), OnboardingStep::permission);
+
+    permission.trusted = false;
+    loop.advance(1.0);
+    EXPECT_FALSE(model->granted());
+    EXPECT_EQ(model->screen().footerButtonTitle, "Later");
+    EXPECT_EQ(model->step(), OnboardingStep::permission);
+}
+
+TEST_F(OnboardingModelTest, PollNeverPromptsAndRedrawsOnlyOnChange) {
+    open(OnboardingStep::permission);
+    permission.checks.clear();
+    loop.advance(30.0);
+    EXPECT_EQ(permission.checks, std::vector<bool>(30, false));
+    EXPECT_EQ(announcements, 0);
+    EXPECT_TRUE(workspace.openedURLs.empty());
+}
+
+TEST_F(OnboardingModelTest, PollStopsWhenHiddenAndWhenGone) {
+    open(OnboardingStep::permission);
+    EXPECT_TRUE(model->isPolling());
+    model->disappear();
+    EXPECT_FALSE(model->isPolling());
+    EXPECT_EQ(loop.activeTimerCount(), 0U);
+    permission.checks.clear();
+    loop.advance(5.0);
+    EXPECT_TRUE(permission.checks.empty());
+
+    model->appear();
+    model->appear();
+    EXPECT_EQ(loop.activeTimerCount(), 1U);
+    model.reset();
+    EXPECT_EQ(loop.activeTimerCount(), 0U);
+    loop.advance(5.0);
+    EXPECT_TRUE(permission.checks.empty());
+}
+
+TEST_F(OnboardingModelTest, WelcomeSkipsThePermissionStepWhenAlreadyGranted) {
+    permission.trusted = true;
+    open(OnboardingStep::welcome);
+    model->pressReturn();
+    EXPECT_EQ(model->step(), OnboardingStep::ready);
+    EXPECT_EQ(currentDots(model->screen()), (std::vector<bool>{false, false, true}));
+}
+
+TEST_F(OnboardingModelTest, WelcomeReadsTheLastPolledValueNotALiveOne) {
+    open(OnboardingStep::welcome);
+    permission.trusted = true;  // granted, but not yet polled
+    model->pressFooterButton();
+    EXPECT_EQ(model->step(), OnboardingStep::permission);
+}
+
+TEST_F(OnboardingModelTest, ReturnOnMissingPermissionOpensSettingsNotLater) {
+    open(OnboardingStep::permission);
+    permission.checks.clear();
+    model->pressReturn();
+    EXPECT_EQ(model->step(), OnboardingStep::permission);
+    EXPECT_EQ(permission.checks, std::vector<bool>{true});
+    EXPECT_EQ(workspace.openedURLs.size(), 1U);
+}
+
+TEST_F(OnboardingModelTest, ReturnOnX11WithoutXTestDoesNothing) {
+    open(OnboardingStep::permission, ui::x11PermissionTexts());
+    permission.checks.clear();
+    model->pressReturn();
+    model->pressSettingsButton();
+    EXPECT_EQ(model->step(), OnboardingStep::permission);
+    EXPECT_TRUE(permission.checks.empty());
+    EXPECT_TRUE(workspace.openedURLs.empty());
+}
+
+TEST_F(OnboardingModelTest, SettingsButtonExistsOnlyWhileMissing) {
+    permission.trusted = true;
+    open(OnboardingStep::permission);
+    permission.checks.clear();
+    model->pressSettingsButton();
+    EXPECT_TRUE(permission.checks.empty());
+    EXPECT_TRUE(workspace.openedURLs.empty());
+}
+
+TEST_F(OnboardingModelTest, LaterThenFinishCompletesOnboardingWithoutThePermission) {
+    open(OnboardingStep::welcome);
+    model->pressFooterButton();
+    model->pressFooterButton();  // "Later"
+    EXPECT_EQ(model->step(), OnboardingStep::ready);
+    EXPECT_EQ(finished, 0);
+    EXPECT_FALSE(defaults.hasValue("onboardingCompleted"));
+
+    model->pressReturn();  // "Start using Lumeto"
+    EXPECT_EQ(finished, 1);
+    EXPECT_TRUE(defaults.boolValue("onboardingCompleted"));
+    EXPECT_FALSE(model->granted());
+}
+
+TEST_F(OnboardingModelTest, ResumedAtPermissionNeverShowsTheFirstDotAsCurrent) {
+    open(OnboardingStep::permission);
+    EXPECT_EQ(currentDots(model->screen()), (std::vector<bool>{false, true, false}));
+    permission.trusted = true;
+    loop.advance(1.0);
+    EXPECT_EQ(currentDots(model->screen()), (std::vector<bool>{false, true, false}));
+    model->pressReturn();  // "Continue"
+    EXPECT_EQ(currentDots(model->screen()), (std::vector<bool>{false, false, true}));
+}
+
+TEST_F(OnboardingModelTest, FinishActionMayDestroyTheModel) {
+    model = std::make_unique<OnboardingModel>(OnboardingStep::ready, false,
+                                              ui::macAccessibilityPermissionTexts(), permissions,
+                                              loop, [this] {
+                                                  defaults.setBool("onboardingCompleted", true);
+                                                  model.reset();
+                                              });
+    model->appear();
+    model->pressFooterButton();
+    EXPECT_EQ(model, nullptr);
+    EXPECT_TRUE(defaults.boolValue("onboardingCompleted"));
+    EXPECT_EQ(loop.activeTimerCount(), 0U);
+}
+
+TEST_F(OnboardingModelTest, ClosingWithoutFinishingStoresNothing) {
+    open(OnboardingStep::welcome);
+    model->pressFooterButton();
+    model->disappear();
+    model.reset();
+    EXPECT_TRUE(defaults.writes.empty());
+}
+
+}  // namespace
+}  // namespace lumeto::testing
