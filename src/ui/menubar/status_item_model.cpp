@@ -1,1 +1,208 @@
-// (to be written)
+#include "ui/menubar/status_item_model.h"
+
+#include <array>
+#include <utility>
+
+namespace lumeto::ui {
+namespace {
+
+constexpr std::array<int, 7> kMondayFirst = {2, 3, 4, 5, 6, 7, 1};
+
+std::string symbolOf(int day, const std::vector<std::string>& symbols) {
+    const auto index = static_cast<std::size_t>(day - 1);
+    return index < symbols.size() ? symbols[index] : std::string();
+}
+
+std::string stateText(EyeIconState state, const StatusItemInputs& inputs,
+                      const DisplayFormatters& formatters) {
+    switch (state) {
+        case EyeIconState::active:
+            return "Active";
+        case EyeIconState::paused:
+            if (inputs.pausedUntil) {
+                return "Paused until " + formatters.pauseUntilText(*inputs.pausedUntil);
+            }
+            return "Paused (screen locked)";
+        case EyeIconState::outsideHours:
+            return "Outside working hours";
+        case EyeIconState::off:
+            return "Off";
+    }
+    return "Off";
+}
+
+}  // namespace
+
+EyeIconState statusIconState(const StatusItemInputs& inputs) {
+    if (inputs.pausedUntil) {
+        return EyeIconState::paused;
+    }
+    if (inputs.isRunning && inputs.pauseWhenLocked && inputs.isScreenLocked) {
+        return EyeIconState::paused;
+    }
+    if (!inputs.isRunning) {
+        return EyeIconState::off;
+    }
+    return inputs.isWithinWorkingHours ? EyeIconState::active : EyeIconState::outsideHours;
+}
+
+std::string statusTooltipText(const StatusItemInputs& inputs, const Calendar& calendar,
+                              const DisplayFormatters& formatters) {
+    std::string text = stateText(statusIconState(inputs), inputs, formatters);
+    if (inputs.isRunning) {
+        text += inputs.keepDisplayOn ? " | Display on" : " | System only";
+    }
+    if (inputs.useWorkingHours) {
+        text += " | Hours: " + calendar.shortTimeText(inputs.workingHoursStart) + "-" +
+                calendar.shortTimeText(inputs.workingHoursEnd) + " " +
+                workingDaysText(inputs.workingDays, calendar.shortWeekdaySymbols());
+    }
+    return text;
+}
+
+std::string workingDaysText(const std::set<int>& days,
+                            const std::vector<std::string>& shortWeekdaySymbols) {
+    std::vector<int> present;
+    for (int day : kMondayFirst) {
+        if (days.contains(day)) {
+            present.push_back(day);
+        }
+    }
+    if (present.size() == 7) {
+        return "Every day";
+    }
+    if (present.empty()) {
+        return "No days";
+    }
+    if (present == std::vector<int>{2, 3, 4, 5, 6}) {
+        return symbolOf(2, shortWeekdaySymbols) + "\u2013" + symbolOf(6, shortWeekdaySymbols);
+    }
+    std::string text;
+    for (int day : present) {
+        if (!text.empty()) {
+            text += ", ";
+        }
+        text += symbolOf(day, shortWeekdaySymbols);
+    }
+    return text;
+}
+
+std::optional<FirstRunStart> firstRunStart(bool onboardingCompleted, bool accessibilityTrusted) {
+    if (onboardingCompleted && accessibilityTrusted) {
+        return std::nullopt;
+    }
+    return onboardingCompleted ? FirstRunStart::permission : FirstRunStart::welcome;
+}
+
+PanelEntries statusPanelEntries() {
+    return PanelEntries{};
+}
+
+DebugWindowAction debugWindowAction(bool hasController, bool windowVisible) {
+    return hasController && windowVisible ? DebugWindowAction::bringForward
+                                          : DebugWindowAction::createNew;
+}
+
+WindowSetup firstRunWindowSetup() {
+    WindowSetup setup;
+    setup.title = "Welcome to Lumeto";
+    setup.width = 460.0;
+    setup.height = 480.0;
+    setup.keptWhenClosed = true;
+    return setup;
+}
+
+WindowSetup debugWindowSetup() {
+    WindowSetup setup;
+    setup.title = "Debug Info";
+    setup.width = 640.0;
+    setup.height = 400.0;
+    setup.minimizable = true;
+    return setup;
+}
+
+StatusItemRefresher::StatusItemRefresher(Announcer& engineAnnouncer, MainQueue& mainQueue,
+                                         std::function<void()> refresh, RefreshPolicy policy)
+    : refresh_(std::make_shared<std::function<void()>>(std::move(refresh))) {
+    std::weak_ptr<std::function<void()>> weak = refresh_;
+    auto runIfAlive = [weak] {
+        if (auto alive = weak.lock()) {
+            (*alive)();
+        }
+    };
+    if (policy.atStart) {
+        (*refresh_)();
+    }
+    if (policy.onEveryEngineAnnouncement) {
+        // The announcement comes before the change: refresh on a later turn to see it.
+        subscription_ =
+            engineAnnouncer.subscribe([&mainQueue, runIfAlive] { mainQueue.post(runIfAlive); });
+    }
+    if (policy.periodSeconds > 0.0) {
+        timer_ = mainQueue.scheduleRepeating(policy.periodSeconds, runIfAlive);
+    }
+}
+
+StatusItemRefresher::~StatusItemRefresher() {
+    if (timer_) {
+        timer_->invalidate();
+    }
+}
+
+StatusItemModel::StatusItemModel(ScriptRunner& engine, const Calendar& calendar,
+                                 const DisplayFormatters& formatters, DefaultsStore& defaults,
+                                 PermissionsHandler& permissions)
+    : engine_(engine),
+      calendar_(calendar),
+      formatters_(formatters),
+      defaults_(defaults),
+      permissions_(permissions) {}
+
+StatusItemInputs StatusItemModel::inputs() const {
+    StatusItemInputs in;
+    in.isRunning = engine_.isRunning();
+    in.pausedUntil = engine_.pausedUntil();
+    in.pauseWhenLocked = engine_.pauseWhenLocked();
+    in.isScreenLocked = engine_.isScreenLocked();
+    in.keepDisplayOn = engine_.keepDisplayOn();
+    in.useWorkingHours = engine_.useWorkingHours();
+    in.workingHoursStart = engine_.workingHoursStart();
+    in.workingHoursEnd = engine_.workingHoursEnd();
+    in.workingDays = engine_.workingDays();
+    in.isWithinWorkingHours = engine_.isWithinWorkingHours();
+    return in;
+}
+
+EyeIconState StatusItemModel::iconState() const {
+    return statusIconState(inputs());
+}
+
+EyeIconDrawing StatusItemModel::iconDrawing() const {
+    return eyeIconDrawing(iconState());
+}
+
+std::string StatusItemModel::tooltipText() const {
+    return statusTooltipText(inputs(), calendar_, formatters_);
+}
+
+std::optional<FirstRunStart> StatusItemModel::firstRunStart() {
+    const bool completed = defaults_.boolValue(onboardingCompletedKey);
+    return ui::firstRunStart(completed, permissions_.isAccessibilityTrusted());
+}
+
+bool StatusItemModel::isAccessibilityTrusted() {
+    return permissions_.isAccessibilityTrusted();
+}
+
+void StatusItemModel::completeOnboarding() {
+    defaults_.setBool(onboardingCompletedKey, true);
+}
+
+void StatusItemModel::quit(const std::function<void()>& terminate) {
+    engine_.stopMonitoring();
+    if (terminate) {
+        terminate();
+    }
+}
+
+}  // namespace lumeto::ui

@@ -1,0 +1,143 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/announcer.h"
+#include "base/calendar.h"
+#include "base/date.h"
+#include "base/defaults_store.h"
+#include "base/main_queue.h"
+#include "engine/script_runner.h"
+#include "format/display_formatters.h"
+#include "system/permissions_handler.h"
+#include "ui/menubar/eye_icon_geometry.h"
+
+namespace lumeto::ui {
+
+// The engine values the tray icon and its tooltip depend on.
+struct StatusItemInputs {
+    bool isRunning = false;
+    std::optional<Date> pausedUntil;
+    bool pauseWhenLocked = false;
+    bool isScreenLocked = false;
+    bool keepDisplayOn = false;
+    bool useWorkingHours = false;
+    Date workingHoursStart;
+    Date workingHoursEnd;
+    std::set<int> workingDays;  // 1 = Sunday ... 7 = Saturday
+    // Whether the schedule allows activity now (always true while working hours are off).
+    bool isWithinWorkingHours = true;
+};
+
+// First match wins: a timed pause, then a pause for the locked screen while running, then
+// off, then inside or outside the working hours.
+EyeIconState statusIconState(const StatusItemInputs& inputs);
+
+// "Active", "Paused (screen locked)", "Paused until <pause end>", "Outside working hours" or
+// "Off", then " | Display on" or " | System only" while running, then " | Hours: " with the
+// start and end times and the working days while a schedule is in use.
+std::string statusTooltipText(const StatusItemInputs& inputs, const Calendar& calendar,
+                              const DisplayFormatters& formatters);
+
+// "Every day", "No days", "Mon–Fri" (en dash), or the days Monday first and Sunday last joined
+// by ", ". `shortWeekdaySymbols` has index 0 = Sunday. Numbers outside 1...7 are ignored.
+std::string workingDaysText(const std::set<int>& days,
+                            const std::vector<std::string>& shortWeekdaySymbols);
+
+// Where the first-run window starts, when it has to be shown at all.
+enum class FirstRunStart { welcome, permission };
+
+// Nothing once onboarding was completed and input may be posted; the permission step for a
+// user who completed it but has lost the permission since; the welcome step otherwise.
+std::optional<FirstRunStart> firstRunStart(bool onboardingCompleted, bool accessibilityTrusted);
+
+// Which entries the panel built from the tray icon offers.
+struct PanelEntries {
+    bool offersAbout = true;
+    bool offersDebug = false;  // the debug window is not reachable from the panel
+};
+PanelEntries statusPanelEntries();
+
+// What opening the debug window does.
+enum class DebugWindowAction { bringForward, createNew };
+// Brings the open window forward; otherwise (none yet, or closed by other means than its own
+// close action) a new one replaces it.
+DebugWindowAction debugWindowAction(bool hasController, bool windowVisible);
+
+// A window the status item opens: its title, content size in points and decorations.
+struct WindowSetup {
+    std::string title;
+    double width = 0.0;
+    double height = 0.0;
+    bool closable = true;
+    bool minimizable = false;
+    bool resizable = false;
+    bool keptWhenClosed = false;
+};
+// "Welcome to Lumeto", 460 x 480, closable only; the window is kept after closing.
+WindowSetup firstRunWindowSetup();
+// "Debug Info", 640 x 400, closable and minimizable.
+WindowSetup debugWindowSetup();
+
+// When the icon and tooltip are redrawn.
+struct RefreshPolicy {
+    bool atStart = true;
+    // Once per engine announcement, on a later turn of the main queue so that the new values
+    // are read; none is dropped or merged.
+    bool onEveryEngineAnnouncement = true;
+    double periodSeconds = 10.0;  // picks up changes that come with the clock alone
+};
+
+// Carries out a RefreshPolicy: subscribes to the engine's announcements and runs a repeating
+// timer. Destroying it ends both; refreshes already posted then do nothing. Main thread only.
+class StatusItemRefresher {
+  public:
+    StatusItemRefresher(Announcer& engineAnnouncer, MainQueue& mainQueue,
+                        std::function<void()> refresh, RefreshPolicy policy = {});
+    ~StatusItemRefresher();
+    StatusItemRefresher(const StatusItemRefresher&) = delete;
+    StatusItemRefresher& operator=(const StatusItemRefresher&) = delete;
+
+  private:
+    std::shared_ptr<std::function<void()>> refresh_;
+    Subscription subscription_;
+    std::shared_ptr<Timer> timer_;
+};
+
+// The tray icon's model over the real engine, defaults store and permission check.
+class StatusItemModel {
+  public:
+    static constexpr const char* onboardingCompletedKey = "onboardingCompleted";
+
+    StatusItemModel(ScriptRunner& engine, const Calendar& calendar,
+                    const DisplayFormatters& formatters, DefaultsStore& defaults,
+                    PermissionsHandler& permissions);
+
+    StatusItemInputs inputs() const;
+    EyeIconState iconState() const;
+    EyeIconDrawing iconDrawing() const;
+    std::string tooltipText() const;
+
+    // Read at launch: the stored flag and a silent permission check.
+    std::optional<FirstRunStart> firstRunStart();
+    bool isAccessibilityTrusted();
+    // The first-run window's finish action: stores the flag; the view then closes the window.
+    void completeOnboarding();
+
+    // Stops monitoring, then lets the application end.
+    void quit(const std::function<void()>& terminate);
+
+  private:
+    ScriptRunner& engine_;
+    const Calendar& calendar_;
+    const DisplayFormatters& formatters_;
+    DefaultsStore& defaults_;
+    PermissionsHandler& permissions_;
+};
+
+}  // namespace lumeto::ui
