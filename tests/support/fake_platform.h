@@ -10,6 +10,7 @@
 #include "platform/child_process.h"
 #include "platform/idle_time_source.h"
 #include "platform/input_poster.h"
+#include "platform/login_item_service.h"
 #include "platform/power_assertions.h"
 #include "platform/session_events.h"
 #include "platform/workspace.h"
@@ -183,6 +184,32 @@ class FakeWorkspace final : public Workspace {
     std::vector<std::string> lookups;
     std::vector<Launch> launches;
     std::vector<std::string> openedURLs;
+};
+
+// Login items: register/unregister succeed unless an error is set; counts the calls.
+class FakeLoginItemService final : public LoginItemService {
+  public:
+    std::optional<std::string> registerLoginItem() override {
+        ++registrations;
+        if (!registerError) {
+            current = LoginItemStatus::enabled;
+        }
+        return registerError;
+    }
+    std::optional<std::string> unregisterLoginItem() override {
+        ++removals;
+        if (!unregisterError) {
+            current = LoginItemStatus::notRegistered;
+        }
+        return unregisterError;
+    }
+    LoginItemStatus status() override { return current; }
+
+    LoginItemStatus current = LoginItemStatus::notRegistered;
+    std::optional<std::string> registerError;
+    std::optional<std::string> unregisterError;
+    int registrations = 0;
+    int removals = 0;
 };
 
 }  // namespace lumeto::testing

@@ -6,36 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "support/fake_platform.h"
 #include "support/log_capture.h"
 #include "support/memory_defaults_store.h"
 
 namespace lumeto::testing {
 namespace {
-
-class FakeLoginItemService final : public LoginItemService {
-  public:
-    std::optional<std::string> registerLoginItem() override {
-        ++registrations;
-        if (!registerError) {
-            current = LoginItemStatus::enabled;
-        }
-        return registerError;
-    }
-    std::optional<std::string> unregisterLoginItem() override {
-        ++removals;
-        if (!unregisterError) {
-            current = LoginItemStatus::notRegistered;
-        }
-        return unregisterError;
-    }
-    LoginItemStatus status() override { return current; }
-
-    LoginItemStatus current = LoginItemStatus::notRegistered;
-    std::optional<std::string> registerError;
-    std::optional<std::string> unregisterError;
-    int registrations = 0;
-    int removals = 0;
-};
 
 class LaunchAtLoginTest : public ::testing::Test {
   protected:

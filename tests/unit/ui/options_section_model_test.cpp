@@ -18,31 +18,6 @@ using ui::OptionRow;
 using ui::OptionsInputs;
 using ui::OptionsSectionModel;
 
-class StubLoginItemService final : public LoginItemService {
-  public:
-    std::optional<std::string> registerLoginItem() override {
-        ++registrations;
-        if (!registerError) {
-            current = LoginItemStatus::enabled;
-        }
-        return registerError;
-    }
-    std::optional<std::string> unregisterLoginItem() override {
-        ++removals;
-        if (!unregisterError) {
-            current = LoginItemStatus::notRegistered;
-        }
-        return unregisterError;
-    }
-    LoginItemStatus status() override { return current; }
-
-    LoginItemStatus current = LoginItemStatus::notRegistered;
-    std::optional<std::string> registerError;
-    std::optional<std::string> unregisterError;
-    int registrations = 0;
-    int removals = 0;
-};
-
 class OptionsSectionTest : public EngineTest {
   protected:
     void SetUp() override {
@@ -60,7 +35,7 @@ class OptionsSectionTest : public EngineTest {
     }
     OptionRow row(OptionId id) const { return model->section().rows[static_cast<std::size_t>(id)]; }
 
-    StubLoginItemService loginService;
+    FakeLoginItemService loginService;
     LaunchAtLogin launchAtLogin{loginService, defaults, logs.log};
     std::unique_ptr<OptionsSectionModel> model;
 };

@@ -34,15 +34,6 @@ class FakeInputPermission final : public InputPermission {
     std::vector<bool> asked;  // mayPrompt of each question
 };
 
-class FakeLoginItemService final : public LoginItemService {
-  public:
-    std::optional<std::string> registerLoginItem() override { return std::nullopt; }
-    std::optional<std::string> unregisterLoginItem() override { return std::nullopt; }
-    LoginItemStatus status() override { return current; }
-
-    LoginItemStatus current = LoginItemStatus::notRegistered;
-};
-
 // ---- Status line, on its own ----------------------------------------------------------------
 
 struct StatusCase {
