@@ -7,11 +7,13 @@ what="${1:-test}"
 # Build: the toolchain, the logic's libraries, Qt Core/DBus and the X11 client libraries.
 build_packages=(cmake ninja-build g++ pkg-config libicu-dev nlohmann-json3-dev libplist-dev
     qt6-base-dev libx11-dev libxext-dev libxss-dev libxtst-dev)
-# Run: what the program calls at run time (systemd-inhibit, xdg-open) and a D-Bus daemon.
-run_packages=(systemd xdg-utils dbus)
-# Test: test frameworks, formatting check, and the real services the integration tests start.
+# Run: what the program calls at run time (systemd-inhibit, xdg-open), a D-Bus daemon, and Qt's
+# SVG icon engine for the panel's fallback symbols.
+run_packages=(systemd xdg-utils dbus libqt6svg6)
+# Test: test frameworks, formatting check, and the real services the integration tests start
+# (tint2 is the XEmbed tray host of the tray tests).
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang-format
-    xvfb xauth xdotool x11-utils dbus python3-dbusmock systemd)
+    xvfb xauth xdotool x11-utils dbus python3-dbusmock systemd tint2)
 
 packages=("${build_packages[@]}" "${run_packages[@]}")
 if [ "$what" = "test" ]; then

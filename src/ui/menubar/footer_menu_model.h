@@ -36,7 +36,7 @@ struct CommandShortcut {
 struct FooterLayout {
     double paddingHorizontal = 14;
     double paddingVertical = 10;
-    ControlFont font = ControlFont::callout;
+    TextStyle font = TextStyle::callout;
 };
 
 struct Footer {
@@ -45,7 +45,7 @@ struct Footer {
     std::string moreTooltip = "More";
     std::vector<FooterMenuEntry> menu;
     std::string quitTitle = "Quit";  // borderless button
-    ControlColor quitColor = ControlColor::secondary;
+    ColorRole quitColor = ColorRole::secondary;
     CommandShortcut quitShortcut;
 };
 

@@ -6,29 +6,6 @@
 
 namespace lumeto::ui {
 
-std::string_view controlIconName(std::string_view symbol) {
-    struct Entry {
-        std::string_view symbol;
-        std::string_view icon;
-    };
-    static constexpr std::array<Entry, 8> table{{
-        {"timer", "chronometer"},
-        {"calendar", "x-office-calendar"},
-        {"moon.fill", "weather-clear-night"},
-        {"display", "video-display"},
-        {"person.2", "system-users"},
-        {"lock", "system-lock-screen"},
-        {"power", "system-shutdown"},
-        {"ellipsis.circle", "view-more"},
-    }};
-    for (const Entry& entry : table) {
-        if (entry.symbol == symbol) {
-            return entry.icon;
-        }
-    }
-    return {};
-}
-
 namespace {
 
 bool isMinuteOfDay(int minutes) {
@@ -64,8 +41,8 @@ DayChip makeChip(int weekday, bool selected, const WeekdayNames& names, double u
     chip.label = nameAt(names.veryShort, weekday);
     chip.tooltip = nameAt(names.full, weekday);
     chip.isSelected = selected;
-    chip.textColor = selected ? ControlColor::white : ControlColor::primary;
-    chip.fillColor = selected ? ControlColor::accent : ControlColor::secondary;
+    chip.textColor = selected ? ColorRole::white : ColorRole::primary;
+    chip.fillColor = selected ? ColorRole::accent : ColorRole::secondary;
     chip.fillOpacity = selected ? 1.0 : unselectedOpacity;
     return chip;
 }

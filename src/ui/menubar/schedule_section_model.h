@@ -11,18 +11,9 @@
 #include "base/date.h"
 #include "engine/script_runner.h"
 #include "format/display_formatters.h"
+#include "ui/menubar/panel_look.h"
 
 namespace lumeto::ui {
-
-// Colour roles of the panel's controls; the widget layer maps them to its palette.
-enum class ControlColor { primary, secondary, white, accent };
-
-// Text styles of the panel's controls; the widget layer maps them to its fonts.
-enum class ControlFont { callout, caption, captionMedium };
-
-// The freedesktop icon name for a symbol name used by the panel's schedule, options and footer
-// ("timer" -> "chronometer"); empty for a name it does not know.
-std::string_view controlIconName(std::string_view symbol);
 
 // A row of a symbol, a title, a flexible spacer and a small switch whose accessible name is the
 // title. Shared by the schedule and options sections.
@@ -38,8 +29,8 @@ struct OptionRow {
 struct OptionRowLayout {
     double spacing = 8;
     double symbolWidth = 18;
-    ControlColor symbolColor = ControlColor::secondary;
-    ControlFont font = ControlFont::callout;
+    ColorRole symbolColor = ColorRole::secondary;
+    TextStyle font = TextStyle::callout;
 };
 
 // Sizes and spacings of the schedule section, in points.
@@ -102,9 +93,10 @@ struct DayChip {
     int weekday = 0;      // 1 = Sunday ... 7 = Saturday
     std::string label;    // the very short weekday name ("M")
     std::string tooltip;  // the whole weekday name ("Monday")
+    TextLook labelLook{.style = TextStyle::caption, .weight = FontWeight::medium};
     bool isSelected = false;
-    ControlColor textColor = ControlColor::primary;
-    ControlColor fillColor = ControlColor::secondary;
+    ColorRole textColor = ColorRole::primary;
+    ColorRole fillColor = ColorRole::secondary;
     double fillOpacity = 0.15;
 };
 

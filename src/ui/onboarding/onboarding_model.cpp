@@ -151,18 +151,6 @@ OnboardingScreen onboardingScreen(const OnboardingState& state, const Permission
     return screen;
 }
 
-const std::vector<std::pair<std::string, std::string>>& onboardingSymbolIconNames() {
-    static const std::vector<std::pair<std::string, std::string>> names{
-        {"cursorarrow.motionlines", "input-mouse"},
-        {"calendar", "x-office-calendar"},
-        {"person.2", "system-users"},
-        {"checkmark.shield.fill", "security-high"},
-        {"hand.raised.fill", "dialog-password"},
-        {"eye.fill", "view-visible"},
-    };
-    return names;
-}
-
 OnboardingModel::OnboardingModel(OnboardingStep start, bool granted, PermissionTexts texts,
                                  PermissionsHandler& permissions, MainQueue& mainQueue,
                                  std::function<void()> onFinish)

@@ -140,9 +140,6 @@ OnboardingScreen onboardingScreen(const OnboardingState& state, const Permission
 // What the footer button does in this state; never goes back to an earlier step.
 OnboardingFooterAction onboardingFooterAction(const OnboardingState& state);
 
-// Freedesktop icon-theme names for the symbols this window uses.
-const std::vector<std::pair<std::string, std::string>>& onboardingSymbolIconNames();
-
 // The first-run window's state and actions. While shown it re-checks the permission once a
 // second; a granted permission only changes how the permission step reads, never the step.
 // Announces before every change. Main thread only.

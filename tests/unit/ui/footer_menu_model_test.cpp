@@ -93,7 +93,7 @@ TEST(FooterMenuTest, FooterShowsMoreAndQuit) {
     EXPECT_EQ(footer.moreSymbol, "ellipsis.circle");
     EXPECT_EQ(footer.moreTooltip, "More");
     EXPECT_EQ(footer.quitTitle, "Quit");
-    EXPECT_EQ(footer.quitColor, ui::ControlColor::secondary);
+    EXPECT_EQ(footer.quitColor, ui::ColorRole::secondary);
     EXPECT_EQ(footer.quitShortcut.key, 'Q');
 }
 

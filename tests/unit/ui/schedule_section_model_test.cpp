@@ -14,7 +14,7 @@
 namespace lumeto::testing {
 namespace {
 
-using ui::ControlColor;
+using ui::ColorRole;
 using ui::DayChip;
 using ui::ScheduleInputs;
 using ui::ScheduleSection;
@@ -233,14 +233,14 @@ TEST_F(ScheduleSectionTest, SelectedChipsAreFilledWithTheAccentColour) {
 
     const DayChip& monday = chips[0];
     EXPECT_TRUE(monday.isSelected);
-    EXPECT_EQ(monday.textColor, ControlColor::white);
-    EXPECT_EQ(monday.fillColor, ControlColor::accent);
+    EXPECT_EQ(monday.textColor, ColorRole::white);
+    EXPECT_EQ(monday.fillColor, ColorRole::accent);
     EXPECT_EQ(monday.fillOpacity, 1.0);
 
     const DayChip& tuesday = chips[1];
     EXPECT_FALSE(tuesday.isSelected);
-    EXPECT_EQ(tuesday.textColor, ControlColor::primary);
-    EXPECT_EQ(tuesday.fillColor, ControlColor::secondary);
+    EXPECT_EQ(tuesday.textColor, ColorRole::primary);
+    EXPECT_EQ(tuesday.fillColor, ColorRole::secondary);
     EXPECT_EQ(tuesday.fillOpacity, 0.15);
 }
 
