@@ -7,9 +7,10 @@ what="${1:-test}"
 # Build: the toolchain, the logic's libraries, Qt Core/DBus and the X11 client libraries.
 build_packages=(cmake ninja-build g++ pkg-config libicu-dev nlohmann-json3-dev libplist-dev
     qt6-base-dev libx11-dev libxext-dev libxss-dev libxtst-dev)
-# Run: what the program calls at run time (systemd-inhibit, xdg-open), a D-Bus daemon, and Qt's
-# SVG icon engine for the panel's fallback symbols.
-run_packages=(systemd xdg-utils dbus libqt6svg6)
+# Run: what the program calls at run time (systemd-inhibit, xdg-open), a D-Bus daemon, Qt's
+# SVG icon engine for the panel's fallback symbols, and Qt's Wayland platform for native windows
+# in Wayland sessions.
+run_packages=(systemd xdg-utils dbus libqt6svg6 qt6-wayland)
 # Test: test frameworks, formatting check, and the real services the integration tests start
 # (tint2 is the XEmbed tray host of the tray tests).
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang-format

@@ -7,6 +7,7 @@
 #include "app/command_line.h"
 #include "app/headless_app.h"
 #include "app/single_instance.h"
+#include "app/tray_app.h"
 
 namespace {
 
@@ -49,8 +50,12 @@ int main(int argc, char** argv) {
     }
 
     if (!command.headless && hasDisplay()) {
-        std::fputs("lumeto: the tray icon is not part of this build yet; running headless.\n",
-                   stderr);
+        // Qt ends the process when no display can be opened, so ask before it is loaded.
+        std::string cannotOpen;
+        if (lumeto::canOpenDisplay(cannotOpen)) {
+            return lumeto::runTrayApp(argc, argv);
+        }
+        std::fprintf(stderr, "lumeto: %s; running headless.\n", cannotOpen.c_str());
     }
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Lumeto"));

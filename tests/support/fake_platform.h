@@ -140,7 +140,7 @@ class FakeSessionEvents final : public SessionEvents {
     void removeObserver(ObserverToken token) override { observers.erase(token); }
 
     // Delivers one occurrence to every observer of the event (as the main thread would).
-    void emit(SessionEvent event) {
+    void deliver(SessionEvent event) {
         auto snapshot = observers;
         for (auto& [token, entry] : snapshot) {
             if (entry.first == event && observers.count(token) != 0) {

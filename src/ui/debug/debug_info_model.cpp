@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 namespace lumeto::ui {
 
@@ -83,6 +84,21 @@ std::pair<int, int> majorMinorVersion(std::string_view release) {
         ++at;
     }
     return {parts[0], parts[1]};
+}
+
+DebugSystemFacts linuxSystemFacts(std::string_view kernelName, std::string_view kernelRelease,
+                                  std::optional<DebugSystemFacts::ScreenSize> mainScreen,
+                                  const BuildVersion& version) {
+    DebugSystemFacts facts;
+    facts.systemName = kernelName.empty() ? std::string("Linux") : std::string(kernelName);
+    std::tie(facts.majorVersion, facts.minorVersion) = majorMinorVersion(kernelRelease);
+    facts.mainScreen = mainScreen;
+    const auto present = [](const std::optional<std::string>& value) -> std::optional<std::string> {
+        return value && !value->empty() ? value : std::nullopt;
+    };
+    facts.shortVersion = present(version.shortVersion);
+    facts.buildVersion = present(version.buildNumber);
+    return facts;
 }
 
 DebugInfo debugInfo(const DebugEngineValues& engine, bool accessibilityGranted,

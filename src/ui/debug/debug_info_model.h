@@ -12,6 +12,7 @@
 #include "base/date.h"
 #include "engine/script_runner.h"
 #include "system/permissions_handler.h"
+#include "ui/menubar/about_text.h"
 
 namespace lumeto::ui {
 
@@ -88,6 +89,14 @@ std::string relativeAgoText(Date moment, Date now);
 // "14.5" from "14.5.1" or "6.1.0-18-amd64" (the kernel's release): the first two numbers.
 // Missing numbers read 0.
 std::pair<int, int> majorMinorVersion(std::string_view release);
+
+// The facts of a Linux system. The system pair names the kernel as uname reports it ("Linux"; an
+// empty name reads "Linux" too) with the first two numbers of its release: the distribution's
+// own version is optional and says less about the input and power backends than the kernel
+// does. The "App" pair shows the build's version and build number when it has both.
+DebugSystemFacts linuxSystemFacts(std::string_view kernelName, std::string_view kernelRelease,
+                                  std::optional<DebugSystemFacts::ScreenSize> mainScreen,
+                                  const BuildVersion& version);
 
 DebugInfo debugInfo(const DebugEngineValues& engine, bool accessibilityGranted,
                     const DebugSystemFacts& system, Date now);

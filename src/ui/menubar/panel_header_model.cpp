@@ -14,30 +14,30 @@ PanelFrame panelFrame(bool showsAccessibilityBanner) {
     };
 
     PanelFrame frame;
-    frame.slots.push_back(PanelSlot{.element = PanelElement::header,
+    frame.items.push_back(PanelSlot{.element = PanelElement::header,
                                     .axis = StackAxis::horizontal,
                                     .alignment = StackAlignment::center,
                                     .spacing = 10.0,
                                     .padding = Insets::all(14.0)});
     if (showsAccessibilityBanner) {
-        frame.slots.push_back(
+        frame.items.push_back(
             PanelSlot{.element = PanelElement::accessibilityBanner,
                       .axis = StackAxis::horizontal,
                       .alignment = StackAlignment::top,
                       .spacing = 8.0,
                       .padding = Insets{.leading = 14.0, .bottom = 12.0, .trailing = 14.0}});
     }
-    frame.slots.push_back(divider);
-    frame.slots.push_back(section(PanelElement::statistics, 6.0, Insets::sides(14.0, 10.0)));
-    frame.slots.push_back(divider);
-    frame.slots.push_back(section(PanelElement::pause, 8.0, Insets::all(14.0)));
-    frame.slots.push_back(divider);
-    frame.slots.push_back(section(PanelElement::schedule, 10.0, Insets::all(14.0)));
-    frame.slots.push_back(divider);
-    frame.slots.push_back(section(PanelElement::options, 8.0, Insets::all(14.0)));
-    frame.slots.push_back(divider);
+    frame.items.push_back(divider);
+    frame.items.push_back(section(PanelElement::statistics, 6.0, Insets::sides(14.0, 10.0)));
+    frame.items.push_back(divider);
+    frame.items.push_back(section(PanelElement::pause, 8.0, Insets::all(14.0)));
+    frame.items.push_back(divider);
+    frame.items.push_back(section(PanelElement::schedule, 10.0, Insets::all(14.0)));
+    frame.items.push_back(divider);
+    frame.items.push_back(section(PanelElement::options, 8.0, Insets::all(14.0)));
+    frame.items.push_back(divider);
     // Default spacing between the footer's items.
-    frame.slots.push_back(PanelSlot{.element = PanelElement::footer,
+    frame.items.push_back(PanelSlot{.element = PanelElement::footer,
                                     .axis = StackAxis::horizontal,
                                     .alignment = StackAlignment::center,
                                     .padding = Insets::sides(14.0, 10.0),

@@ -46,7 +46,8 @@ struct PanelFrame {
     double width = 310.0;  // fixed; the height follows the content
     double spacing = 0.0;
     StackAlignment alignment = StackAlignment::leading;
-    std::vector<PanelSlot> slots{};  // top to bottom
+    // Top to bottom. (Not "slots": Qt defines that word as a macro.)
+    std::vector<PanelSlot> items{};
 };
 
 // The frame's slots, with the permission banner right below the header when it is shown.

@@ -98,6 +98,14 @@ PanelEntries statusPanelEntries() {
     return PanelEntries{};
 }
 
+std::string panelWindowTitle() {
+    return "Lumeto";
+}
+
+TrayMenuTexts trayMenuTexts() {
+    return TrayMenuTexts{"Open Lumeto", "Quit Lumeto"};
+}
+
 DebugWindowAction debugWindowAction(bool hasController, bool windowVisible) {
     return hasController && windowVisible ? DebugWindowAction::bringForward
                                           : DebugWindowAction::createNew;

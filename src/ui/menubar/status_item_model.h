@@ -63,6 +63,17 @@ struct PanelEntries {
 };
 PanelEntries statusPanelEntries();
 
+// The panel in a window of its own is titled "Lumeto"; that is also how it is found.
+std::string panelWindowTitle();
+
+// The tray icon's own menu, for the tray hosts that show a menu on any click: "Open Lumeto"
+// opens the panel, a separator, "Quit Lumeto" quits.
+struct TrayMenuTexts {
+    std::string open;
+    std::string quit;
+};
+TrayMenuTexts trayMenuTexts();
+
 // What opening the debug window does.
 enum class DebugWindowAction { bringForward, createNew };
 // Brings the open window forward; otherwise (none yet, or closed by other means than its own

@@ -33,6 +33,30 @@ PermissionTexts x11PermissionTexts() {
     };
 }
 
+OnboardingTexts macOnboardingTexts() {
+    return OnboardingTexts{
+        .welcomeMessage =
+            "Keeps your Mac awake and your status active while you read, think or "
+            "step away for a moment.",
+        .readyMessage =
+            "Lumeto lives in the menu bar. Click the eye icon to turn it on or off, "
+            "pause it or change your schedule.",
+        .permission = macAccessibilityPermissionTexts(),
+    };
+}
+
+OnboardingTexts linuxOnboardingTexts(PermissionTexts permission) {
+    return OnboardingTexts{
+        .welcomeMessage =
+            "Keeps your computer awake and your status active while you read, "
+            "think or step away for a moment.",
+        .readyMessage =
+            "Lumeto lives in the system tray. Click the eye icon to turn it on or "
+            "off, pause it or change your schedule.",
+        .permission = std::move(permission),
+    };
+}
+
 namespace {
 
 OnboardingHero applicationIcon() {
@@ -68,12 +92,10 @@ std::array<OnboardingStepDot, 3> stepDots(OnboardingStep current) {
     return dots;
 }
 
-void fillWelcome(OnboardingScreen& screen) {
+void fillWelcome(OnboardingScreen& screen, const OnboardingTexts& texts) {
     screen.hero = applicationIcon();
     screen.title = "Welcome to Lumeto";
-    screen.message =
-        "Keeps your Mac awake and your status active while you read, think or step away for a "
-        "moment.";
+    screen.message = texts.welcomeMessage;
     screen.features = {
         {"cursorarrow.motionlines", "Moves the pointer a few pixels only when you've been idle"},
         {"calendar", "Runs only during your working hours, if you want"},
@@ -98,12 +120,10 @@ void fillPermission(OnboardingScreen& screen, bool granted, const PermissionText
     screen.settingsButtonTitle = texts.settingsButtonTitle;
 }
 
-void fillReady(OnboardingScreen& screen) {
+void fillReady(OnboardingScreen& screen, const OnboardingTexts& texts) {
     screen.hero = symbolHero("eye.fill", 44, OnboardingColour::accent);
     screen.title = "You're all set";
-    screen.message =
-        "Lumeto lives in the menu bar. Click the eye icon to turn it on or off, pause it or "
-        "change your schedule.";
+    screen.message = texts.readyMessage;
 }
 
 }  // namespace
@@ -121,18 +141,18 @@ OnboardingFooterAction onboardingFooterAction(const OnboardingState& state) {
     return OnboardingFooterAction::finish;
 }
 
-OnboardingScreen onboardingScreen(const OnboardingState& state, const PermissionTexts& texts) {
+OnboardingScreen onboardingScreen(const OnboardingState& state, const OnboardingTexts& texts) {
     OnboardingScreen screen;
     screen.dots = stepDots(state.step);
     screen.footerAction = onboardingFooterAction(state);
     screen.defaultButton = OnboardingDefaultButton::footer;
     switch (state.step) {
         case OnboardingStep::welcome:
-            fillWelcome(screen);
+            fillWelcome(screen, texts);
             screen.footerButtonTitle = "Continue";
             break;
         case OnboardingStep::permission:
-            fillPermission(screen, state.granted, texts);
+            fillPermission(screen, state.granted, texts.permission);
             if (state.granted) {
                 screen.footerButtonTitle = "Continue";
             } else {
@@ -144,14 +164,14 @@ OnboardingScreen onboardingScreen(const OnboardingState& state, const Permission
             }
             break;
         case OnboardingStep::ready:
-            fillReady(screen);
+            fillReady(screen, texts);
             screen.footerButtonTitle = "Start using Lumeto";
             break;
     }
     return screen;
 }
 
-OnboardingModel::OnboardingModel(OnboardingStep start, bool granted, PermissionTexts texts,
+OnboardingModel::OnboardingModel(OnboardingStep start, bool granted, OnboardingTexts texts,
                                  PermissionsHandler& permissions, MainQueue& mainQueue,
                                  std::function<void()> onFinish)
     : texts_(std::move(texts)),
@@ -213,7 +233,7 @@ void OnboardingModel::pressFooterButton() {
 
 void OnboardingModel::pressSettingsButton() {
     if (step_.get() != OnboardingStep::permission || granted_.get() ||
-        !texts_.settingsButtonTitle) {
+        !texts_.permission.settingsButtonTitle) {
         return;
     }
     permissions_.requestAccessibility();

@@ -37,6 +37,19 @@ PermissionTexts macAccessibilityPermissionTexts();
 // X11: any client may send XTest input, so there is nothing to grant while the server offers it.
 PermissionTexts x11PermissionTexts();
 
+// What the window says about the platform it runs on: the welcome step's tagline, the ready
+// step's text and the permission step's texts. Every other text is the same everywhere.
+struct OnboardingTexts {
+    std::string welcomeMessage;
+    std::string readyMessage;
+    PermissionTexts permission;
+};
+
+// A Mac with its menu bar and the Accessibility permission.
+OnboardingTexts macOnboardingTexts();
+// A Linux desktop with its system tray, and the permission of the session's input backend.
+OnboardingTexts linuxOnboardingTexts(PermissionTexts permission);
+
 enum class OnboardingColour { accent, green, secondary, primary };
 enum class OnboardingTextStyle { title2Semibold, body, captionBold };
 
@@ -136,7 +149,7 @@ struct OnboardingState {
 };
 
 // The step as shown for this state.
-OnboardingScreen onboardingScreen(const OnboardingState& state, const PermissionTexts& texts);
+OnboardingScreen onboardingScreen(const OnboardingState& state, const OnboardingTexts& texts);
 // What the footer button does in this state; never goes back to an earlier step.
 OnboardingFooterAction onboardingFooterAction(const OnboardingState& state);
 
@@ -149,7 +162,7 @@ class OnboardingModel {
 
     // `onFinish` is the host's finish action (it records that onboarding is completed and
     // closes the window); it may destroy this model.
-    OnboardingModel(OnboardingStep start, bool granted, PermissionTexts texts,
+    OnboardingModel(OnboardingStep start, bool granted, OnboardingTexts texts,
                     PermissionsHandler& permissions, MainQueue& mainQueue,
                     std::function<void()> onFinish);
     ~OnboardingModel();
@@ -178,7 +191,7 @@ class OnboardingModel {
     void pressReturn();
 
   private:
-    PermissionTexts texts_;
+    OnboardingTexts texts_;
     PermissionsHandler& permissions_;
     MainQueue& mainQueue_;
     std::function<void()> onFinish_;

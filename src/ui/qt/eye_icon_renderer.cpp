@@ -116,6 +116,15 @@ QIcon eyeIcon(EyeIconState state, QColor ink) {
             icon.addPixmap(QPixmap::fromImage(image));
         }
     }
+    // Tray hosts ask for their own slot sizes (22 and 24 pixels are common, doubled on dense
+    // screens); drawing the vectors at those sizes keeps the eye sharp there instead of scaled.
+    for (const int pixels : {22, 24, 32, 44, 48}) {
+        QImage image = renderEyeIcon(state, pixels / 18.0, ink);
+        if (!image.isNull()) {
+            image.setDevicePixelRatio(1.0);
+            icon.addPixmap(QPixmap::fromImage(image));
+        }
+    }
     return icon;
 }
 

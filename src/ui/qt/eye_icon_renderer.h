@@ -18,7 +18,8 @@ namespace lumeto::ui {
 // cannot be allocated.
 QImage renderEyeIcon(EyeIconState state, qreal devicePixelRatio, QColor ink);
 
-// The eye as an icon holding the 1x and 2x renderings. Needs a QGuiApplication (pixmaps do).
+// The eye as an icon holding the 1x and 2x renderings, and renderings at the tray slot sizes
+// 22, 24, 32, 44 and 48 pixels. Needs a QGuiApplication (pixmaps do).
 QIcon eyeIcon(EyeIconState state, QColor ink);
 
 // What a screen reader says for the icon, e.g. "Lumeto: paused".

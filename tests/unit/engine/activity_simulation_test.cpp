@@ -149,7 +149,7 @@ TEST_F(ActivitySimulation, ALockDuringTheDelaySuppressesTheNudge) {
     defaults.values["pauseWhenLocked"] = true;
     idle.setIdle(200);
     start();
-    session.emit(SessionEvent::screenLocked);
+    session.deliver(SessionEvent::screenLocked);
     simulation.runAll();
     EXPECT_TRUE(input.moves.empty());
     EXPECT_TRUE(input.keys.empty());

@@ -219,7 +219,7 @@ TEST_P(LockSequenceTest, LockCheckAndUnlockWhileRunning) {
     takeLines();
     idle.setIdle(150);
 
-    session.emit(c.lockEvent);
+    session.deliver(c.lockEvent);
     EXPECT_EQ(takeLines(), c.onLock);
     EXPECT_TRUE(engine->isScreenLocked());
     EXPECT_EQ(engine->isPausedForLock(), c.pauseWhenLocked);
@@ -232,7 +232,7 @@ TEST_P(LockSequenceTest, LockCheckAndUnlockWhileRunning) {
     EXPECT_EQ(idle.reads, reads + (c.pauseWhenLocked ? 0 : 1));
     EXPECT_EQ(simulation.pendingCount(), c.pauseWhenLocked ? 0u : 1u);
 
-    session.emit(c.unlockEvent);
+    session.deliver(c.unlockEvent);
     EXPECT_EQ(takeLines(), c.onUnlock);
     EXPECT_FALSE(engine->isScreenLocked());
     EXPECT_FALSE(engine->isPausedForLock());
@@ -275,7 +275,7 @@ TEST_F(PauseTest, LockedChecksDropTheOpenIdleStreak) {
     start();
     ASSERT_TRUE(engine->awayTracker().streakStart().has_value());
 
-    session.emit(SessionEvent::screenLocked);
+    session.deliver(SessionEvent::screenLocked);
     loop.advance(60);
     EXPECT_EQ(engine->awayTracker().streakStart(), std::nullopt);
     EXPECT_EQ(engine->lastIdleTime(), 200.0);
@@ -288,21 +288,21 @@ TEST_F(PauseTest, ASecondReportOfTheSameStateIsIgnored) {
     takeLines();
 
     // At launch the screen counts as unlocked: an unlock report changes nothing.
-    session.emit(SessionEvent::sessionBecameActive);
+    session.deliver(SessionEvent::sessionBecameActive);
     EXPECT_TRUE(takeLines().empty());
 
-    session.emit(SessionEvent::screenLocked);
+    session.deliver(SessionEvent::screenLocked);
     EXPECT_EQ(takeLines(), kOptionOnLock);
     for (SessionEvent again : {SessionEvent::sessionResignedActive, SessionEvent::screenLocked}) {
-        session.emit(again);
+        session.deliver(again);
         EXPECT_TRUE(takeLines().empty());
     }
     EXPECT_TRUE(engine->isScreenLocked());
 
-    session.emit(SessionEvent::sessionBecameActive);
+    session.deliver(SessionEvent::sessionBecameActive);
     EXPECT_EQ(takeLines().front(), info("Screen unlocked"));
     for (SessionEvent again : {SessionEvent::screenUnlocked, SessionEvent::sessionBecameActive}) {
-        session.emit(again);
+        session.deliver(again);
         EXPECT_TRUE(takeLines().empty());
     }
     EXPECT_FALSE(engine->isScreenLocked());
@@ -315,7 +315,7 @@ TEST_F(PauseTest, LockDuringATimedPauseOnlyRecordsTheState) {
     engine->pause(loop.now() + 900);
     takeLines();
 
-    session.emit(SessionEvent::screenLocked);
+    session.deliver(SessionEvent::screenLocked);
     EXPECT_EQ(takeLines(), Lines{info("Screen locked")});
 
     // Monitoring resumes while locked: no sleep prevention, and the check skips.
@@ -326,7 +326,7 @@ TEST_F(PauseTest, LockDuringATimedPauseOnlyRecordsTheState) {
                info("Background monitoring started"), info("Screen locked, skipping check")}));
     EXPECT_FALSE(preventer.isActive());
 
-    session.emit(SessionEvent::screenUnlocked);
+    session.deliver(SessionEvent::screenUnlocked);
     EXPECT_EQ(takeLines(),
               (Lines{info("Screen unlocked"), created(102), kActivated,
                      info("Sleep prevention applied: system only"), info("Resumed after unlock"),
@@ -357,7 +357,7 @@ TEST_P(TogglePauseWhenLockedTest, SavesAndActsOnSleepPrevention) {
     defaults.setBool(ScriptRunner::pauseWhenLockedKey, c.optionBefore);
     start();
     if (c.locked) {
-        session.emit(SessionEvent::screenLocked);
+        session.deliver(SessionEvent::screenLocked);
     }
     if (!c.running) {
         engine->stopMonitoring();
@@ -432,10 +432,10 @@ TEST_P(SimulationDelayTest, RunsOnlyIfStillRunningAndNotPausedForLock) {
             engine->pause(loop.now() + 900);
             break;
         case DuringDelay::lock:
-            session.emit(SessionEvent::screenLocked);
+            session.deliver(SessionEvent::screenLocked);
             break;
         case DuringDelay::optionOnWhileLocked:
-            session.emit(SessionEvent::screenLocked);
+            session.deliver(SessionEvent::screenLocked);
             engine->togglePauseWhenLocked();
             break;
     }
@@ -485,7 +485,7 @@ TEST_F(PauseTest, TeardownRemovesTheFourObserversAndLeavesNothingToFire) {
     for (SessionEvent event :
          {SessionEvent::screenLocked, SessionEvent::screenUnlocked,
           SessionEvent::sessionBecameActive, SessionEvent::sessionResignedActive}) {
-        session.emit(event);
+        session.deliver(event);
     }
     simulation.runAll();
     loop.advance(600);

@@ -215,6 +215,81 @@ TEST(DebugInfoTest, SystemFactsAndTheOptionalAppPair) {
     }
 }
 
+TEST(LinuxSystemFactsTest, NamesTheKernelWithItsMajorAndMinorNumbers) {
+    struct Case {
+        std::string name;
+        std::string kernelName;
+        std::string release;
+        std::optional<DebugSystemFacts::ScreenSize> screen;
+        ui::BuildVersion version;
+        std::vector<std::string> labels;
+        std::string system;
+        std::string screenText;
+        std::string app;
+    };
+    const std::vector<std::string> withApp{"Hours", "Locked", "Accessibility",
+                                           "Linux", "Screen", "App"};
+    const std::vector<std::string> withoutApp{"Hours", "Locked", "Accessibility", "Linux",
+                                              "Screen"};
+    const DebugSystemFacts::ScreenSize fullHd{1920.0, 1080.0};
+    const std::vector<Case> cases{
+        {"debian kernel",
+         "Linux",
+         "6.1.0-18-amd64",
+         fullHd,
+         {"0.1.0", "7"},
+         withApp,
+         "6.1",
+         "1920x1080",
+         "0.1.0 (7)"},
+        {"no kernel name",
+         "",
+         "5.15.0-91-generic",
+         fullHd,
+         {"0.1.0", "7"},
+         withApp,
+         "5.15",
+         "1920x1080",
+         "0.1.0 (7)"},
+        {"unreadable release",
+         "Linux",
+         "",
+         std::nullopt,
+         {"0.1.0", "7"},
+         withApp,
+         "0.0",
+         "0x0",
+         "0.1.0 (7)"},
+        {"no build number",
+         "Linux",
+         "6.8.0",
+         fullHd,
+         {"0.1.0", std::nullopt},
+         withoutApp,
+         "6.8",
+         "1920x1080",
+         "<absent>"},
+        {"empty version",
+         "Linux",
+         "6.8.0",
+         fullHd,
+         {"", "7"},
+         withoutApp,
+         "6.8",
+         "1920x1080",
+         "<absent>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto facts = ui::linuxSystemFacts(c.kernelName, c.release, c.screen, c.version);
+        const auto info = ui::debugInfo({}, false, facts, Date{});
+        EXPECT_EQ(labels(info.secondRow), c.labels);
+        EXPECT_EQ(valueOf(info.secondRow, "Linux"), c.system);
+        EXPECT_EQ(valueOf(info.secondRow, "Screen"), c.screenText);
+        EXPECT_EQ(valueOf(info.secondRow, "App"), c.app);
+    }
+}
+
 // The model over the live engine.
 class DebugInfoModelTest : public EngineTest {
   protected:

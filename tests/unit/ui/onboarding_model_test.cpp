@@ -44,7 +44,7 @@ std::vector<bool> currentDots(const OnboardingScreen& screen) {
 }
 
 TEST(OnboardingScreenTest, EachStepShowsItsTextsButtonAndDots) {
-    const auto mac = ui::macAccessibilityPermissionTexts();
+    const auto mac = ui::macOnboardingTexts();
     struct Case {
         OnboardingStep step;
         bool granted;
@@ -135,7 +135,7 @@ TEST(OnboardingScreenTest, EachStepShowsItsTextsButtonAndDots) {
 
 TEST(OnboardingScreenTest, WelcomeStepContent) {
     const auto screen =
-        ui::onboardingScreen({OnboardingStep::welcome, false}, ui::x11PermissionTexts());
+        ui::onboardingScreen({OnboardingStep::welcome, false}, ui::macOnboardingTexts());
     EXPECT_TRUE(screen.hero.isApplicationIcon);
     EXPECT_EQ(screen.hero.width, 88);
     EXPECT_EQ(screen.hero.height, 88);
@@ -150,8 +150,63 @@ TEST(OnboardingScreenTest, WelcomeStepContent) {
     EXPECT_EQ(screen.features, features);
 }
 
+// The welcome tagline and the ready text name the platform's own places; the rest of the window
+// reads the same everywhere.
+TEST(OnboardingScreenTest, PlatformTextsNameTheirOwnPlaces) {
+    struct Case {
+        std::string name;
+        ui::OnboardingTexts texts;
+        std::string welcome;
+        std::string ready;
+        std::string permissionTitle;
+    };
+    const std::vector<Case> cases{
+        {"mac", ui::macOnboardingTexts(),
+         "Keeps your Mac awake and your status active while you read, think or step away for a "
+         "moment.",
+         "Lumeto lives in the menu bar. Click the eye icon to turn it on or off, pause it or "
+         "change your schedule.",
+         "Allow Accessibility access"},
+        {"linux on x11", ui::linuxOnboardingTexts(ui::x11PermissionTexts()),
+         "Keeps your computer awake and your status active while you read, think or step away "
+         "for a moment.",
+         "Lumeto lives in the system tray. Click the eye icon to turn it on or off, pause it or "
+         "change your schedule.",
+         "XTest is not available"},
+        {"linux with a settings page",
+         ui::linuxOnboardingTexts(ui::macAccessibilityPermissionTexts()),
+         "Keeps your computer awake and your status active while you read, think or step away "
+         "for a moment.",
+         "Lumeto lives in the system tray. Click the eye icon to turn it on or off, pause it or "
+         "change your schedule.",
+         "Allow Accessibility access"},
+    };
+    const auto macWelcome =
+        ui::onboardingScreen({OnboardingStep::welcome, false}, ui::macOnboardingTexts());
+    const auto macReady =
+        ui::onboardingScreen({OnboardingStep::ready, false}, ui::macOnboardingTexts());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto welcome = ui::onboardingScreen({OnboardingStep::welcome, false}, c.texts);
+        EXPECT_EQ(welcome.message, c.welcome);
+        EXPECT_EQ(welcome.title, "Welcome to Lumeto");
+        EXPECT_EQ(welcome.features, macWelcome.features);
+        EXPECT_EQ(welcome.footerButtonTitle, "Continue");
+
+        const auto permission = ui::onboardingScreen({OnboardingStep::permission, false}, c.texts);
+        EXPECT_EQ(permission.title, c.permissionTitle);
+        EXPECT_EQ(permission.message, c.texts.permission.missingExplanation);
+
+        const auto ready = ui::onboardingScreen({OnboardingStep::ready, false}, c.texts);
+        EXPECT_EQ(ready.message, c.ready);
+        EXPECT_EQ(ready.title, macReady.title);
+        EXPECT_EQ(ready.hero, macReady.hero);
+        EXPECT_EQ(ready.footerButtonTitle, "Start using Lumeto");
+    }
+}
+
 TEST(OnboardingScreenTest, MacPermissionStepReadsAsWrittenInBothForms) {
-    const auto mac = ui::macAccessibilityPermissionTexts();
+    const auto mac = ui::macOnboardingTexts();
     const auto missing = ui::onboardingScreen({OnboardingStep::permission, false}, mac);
     EXPECT_EQ(missing.hero.pointSize, 52);
     EXPECT_EQ(missing.hero.height, 64);
@@ -173,7 +228,7 @@ TEST(OnboardingScreenTest, MacPermissionStepReadsAsWrittenInBothForms) {
 }
 
 TEST(OnboardingScreenTest, X11HasNothingToOpenSoReturnPressesNothingWhileMissing) {
-    const auto x11 = ui::x11PermissionTexts();
+    const auto x11 = ui::linuxOnboardingTexts(ui::x11PermissionTexts());
     const auto missing = ui::onboardingScreen({OnboardingStep::permission, false}, x11);
     EXPECT_FALSE(missing.settingsButtonTitle);
     EXPECT_EQ(missing.instructions.size(), 3U);
@@ -189,7 +244,7 @@ TEST(OnboardingScreenTest, X11HasNothingToOpenSoReturnPressesNothingWhileMissing
 
 TEST(OnboardingScreenTest, ReadyStepContent) {
     const auto screen =
-        ui::onboardingScreen({OnboardingStep::ready, true}, ui::macAccessibilityPermissionTexts());
+        ui::onboardingScreen({OnboardingStep::ready, true}, ui::macOnboardingTexts());
     EXPECT_EQ(screen.hero.pointSize, 44);
     EXPECT_EQ(screen.message,
               "Lumeto lives in the menu bar. Click the eye icon to turn it on or off, pause it or "
@@ -218,8 +273,8 @@ TEST(OnboardingScreenTest, FooterNeverGoesBack) {
 }
 
 TEST(OnboardingScreenTest, DotsUseAccentForCurrentAndFadedSecondaryOtherwise) {
-    const auto screen = ui::onboardingScreen({OnboardingStep::permission, false},
-                                             ui::macAccessibilityPermissionTexts());
+    const auto screen =
+        ui::onboardingScreen({OnboardingStep::permission, false}, ui::macOnboardingTexts());
     EXPECT_EQ(screen.dots[0].step, OnboardingStep::welcome);
     EXPECT_EQ(screen.dots[0].colour, OnboardingColour::secondary);
     EXPECT_DOUBLE_EQ(screen.dots[0].opacity, 0.3);
@@ -231,8 +286,7 @@ TEST(OnboardingScreenTest, DotsUseAccentForCurrentAndFadedSecondaryOtherwise) {
 // The first-run window's model over a fake permission, on virtual time.
 class OnboardingModelTest : public ::testing::Test {
   protected:
-    void open(OnboardingStep start,
-              ui::PermissionTexts texts = ui::macAccessibilityPermissionTexts()) {
+    void open(OnboardingStep start, ui::OnboardingTexts texts = ui::macOnboardingTexts()) {
         model = std::make_unique<OnboardingModel>(start, permissions.isAccessibilityTrusted(),
                                                   std::move(texts), permissions, loop, [this] {
                                                       defaults.setBool("onboardingCompleted", true);
@@ -335,7 +389,7 @@ TEST_F(OnboardingModelTest, ReturnOnMissingPermissionOpensSettingsNotLater) {
 }
 
 TEST_F(OnboardingModelTest, ReturnOnX11WithoutXTestDoesNothing) {
-    open(OnboardingStep::permission, ui::x11PermissionTexts());
+    open(OnboardingStep::permission, ui::linuxOnboardingTexts(ui::x11PermissionTexts()));
     permission.checks.clear();
     model->pressReturn();
     model->pressSettingsButton();
@@ -379,8 +433,7 @@ TEST_F(OnboardingModelTest, ResumedAtPermissionNeverShowsTheFirstDotAsCurrent) {
 
 TEST_F(OnboardingModelTest, FinishActionMayDestroyTheModel) {
     model = std::make_unique<OnboardingModel>(OnboardingStep::ready, false,
-                                              ui::macAccessibilityPermissionTexts(), permissions,
-                                              loop, [this] {
+                                              ui::macOnboardingTexts(), permissions, loop, [this] {
                                                   defaults.setBool("onboardingCompleted", true);
                                                   model.reset();
                                               });

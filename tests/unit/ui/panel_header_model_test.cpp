@@ -144,7 +144,7 @@ TEST(PanelFrameTest, SectionsInOrderWithTheBannerOnlyWhenAsked) {
         }
         expected.insert(expected.end(), rest.begin(), rest.end());
         std::vector<PanelElement> actual;
-        for (const auto& slot : frame.slots) {
+        for (const auto& slot : frame.items) {
             actual.push_back(slot.element);
         }
         EXPECT_EQ(actual, expected);
@@ -169,15 +169,15 @@ TEST(PanelFrameTest, SpacingsAndPaddingsOfEachSection) {
     const ui::PanelFrame frame = ui::panelFrame(true);
     for (const auto& e : expected) {
         SCOPED_TRACE(static_cast<int>(e.element));
-        const auto slot = std::find_if(frame.slots.begin(), frame.slots.end(),
+        const auto slot = std::find_if(frame.items.begin(), frame.items.end(),
                                        [&](const auto& s) { return s.element == e.element; });
-        ASSERT_NE(slot, frame.slots.end());
+        ASSERT_NE(slot, frame.items.end());
         EXPECT_EQ(slot->spacing, e.spacing);
         EXPECT_EQ(slot->padding, e.padding);
     }
-    EXPECT_EQ(frame.slots.back().textStyle, ui::TextStyle::callout);
-    EXPECT_EQ(frame.slots.front().alignment, ui::StackAlignment::center);
-    EXPECT_EQ(frame.slots[1].alignment, ui::StackAlignment::top);
+    EXPECT_EQ(frame.items.back().textStyle, ui::TextStyle::callout);
+    EXPECT_EQ(frame.items.front().alignment, ui::StackAlignment::center);
+    EXPECT_EQ(frame.items[1].alignment, ui::StackAlignment::top);
 }
 
 // ---- Header over the engine -----------------------------------------------------------------
@@ -255,10 +255,10 @@ TEST_F(PanelHeaderModelTest, ScreenLockPauseComesBeforeOutsideWorkingHours) {
     engine->togglePauseWhenLocked();
     engine->setUseWorkingHours(true);
     engine->setWorkingDays({});  // no working day: always outside
-    session.emit(SessionEvent::screenLocked);
+    session.deliver(SessionEvent::screenLocked);
     EXPECT_EQ(model->status(), (PanelStatus{"Paused \u00B7 screen locked", ColorRole::orange}));
 
-    session.emit(SessionEvent::screenUnlocked);
+    session.deliver(SessionEvent::screenUnlocked);
     EXPECT_EQ(model->status(), (PanelStatus{"Outside working hours", ColorRole::yellow}));
 }
 

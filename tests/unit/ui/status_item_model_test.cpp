@@ -314,6 +314,13 @@ TEST(StatusItemDecisionsTest, WindowsHaveTheirTitlesSizesAndDecorations) {
     EXPECT_FALSE(debug.resizable);
 }
 
+TEST(StatusItemDecisionsTest, PanelWindowAndTrayMenuTexts) {
+    EXPECT_EQ(ui::panelWindowTitle(), "Lumeto");
+    const ui::TrayMenuTexts menu = ui::trayMenuTexts();
+    EXPECT_EQ(menu.open, "Open Lumeto");
+    EXPECT_EQ(menu.quit, "Quit Lumeto");
+}
+
 // ---- refresh policy -----------------------------------------------------------------------
 
 TEST(StatusItemRefresherTest, RefreshesAtStartAfterEveryAnnouncementAndEveryTenSeconds) {
@@ -437,13 +444,13 @@ TEST_F(StatusItemModelTest, TimedPauseShowsItsEndAndClearsWhenItEnds) {
 
 TEST_F(StatusItemModelTest, LockedScreenPausesOnlyWhenAskedTo) {
     startAll();
-    session.emit(SessionEvent::screenLocked);
+    session.deliver(SessionEvent::screenLocked);
     loop.runPending();
     EXPECT_EQ(tooltips.back(), "Active | System only");
 
-    session.emit(SessionEvent::screenUnlocked);
+    session.deliver(SessionEvent::screenUnlocked);
     engine->togglePauseWhenLocked();
-    session.emit(SessionEvent::screenLocked);
+    session.deliver(SessionEvent::screenLocked);
     loop.runPending();
     EXPECT_EQ(icons.back(), EyeIconState::paused);
     EXPECT_EQ(tooltips.back(), "Paused (screen locked) | System only");

@@ -281,6 +281,19 @@ TEST(EyeIconRendererTest, IconHoldsTheSharpRenderingForEachRatio) {
     }
 }
 
+TEST(EyeIconRendererTest, IconHoldsSharpRenderingsAtTraySlotSizes) {
+    ensureGuiApplication();
+    const QIcon icon = ui::eyeIcon(EyeIconState::paused, Qt::white);
+    for (const int pixels : {22, 24, 48}) {
+        SCOPED_TRACE(pixels);
+        const QImage shown = icon.pixmap(QSize(pixels, pixels), 1.0).toImage();
+        QImage expected = ui::renderEyeIcon(EyeIconState::paused, pixels / 18.0, Qt::white);
+        expected.setDevicePixelRatio(1.0);
+        EXPECT_EQ(shown.size(), QSize(pixels, pixels));
+        EXPECT_EQ(shown.convertToFormat(expected.format()), expected);
+    }
+}
+
 // Not a check of the drawing but a picture of it: each state at 2x, enlarged eight times without
 // smoothing and laid on white, for a person to look at.
 TEST(EyeIconRendererTest, WritesEnlargedScreenshots) {

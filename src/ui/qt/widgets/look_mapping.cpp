@@ -103,7 +103,7 @@ QColor roleColor(ColorRole role, const QPalette& palette) {
         case ColorRole::primary:
             return palette.color(QPalette::WindowText);
         case ColorRole::secondary:
-            return withAlpha(palette.color(QPalette::WindowText), 0.55);
+            return withAlpha(palette.color(QPalette::WindowText), 0.62);
         case ColorRole::orange:
             return dark ? QColor(255, 159, 10) : QColor(230, 126, 0);
         case ColorRole::yellow:

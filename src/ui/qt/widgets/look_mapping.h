@@ -29,7 +29,7 @@ QFont sizedFont(double points, FontWeight weight = FontWeight::regular);
 // Whether the palette is a dark one (light text on a dark window).
 bool isDarkPalette(const QPalette& palette);
 // The colour of a role on this palette: primary is the window text, secondary the window text
-// at half strength, accent the highlight; orange, yellow and green are tuned for light and dark
+// at 62 % strength, accent the highlight; orange, yellow and green are tuned for light and dark
 // windows.
 QColor roleColor(ColorRole role, const QPalette& palette);
 QColor fillColor(const Fill& fill, const QPalette& palette);

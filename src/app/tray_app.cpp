@@ -1,0 +1,274 @@
+#include "app/tray_app.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QByteArray>
+#include <QDir>
+#include <QLibraryInfo>
+#include <QStringList>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "app/linux_services.h"
+#include "app/termination_signals.h"
+#include "base/log.h"
+#include "format/display_formatters.h"
+#include "platform/linux/x11_display.h"
+#include "ui/menubar/about_text.h"
+#include "ui/onboarding/onboarding_model.h"
+#include "ui/qt/panel/panel_context.h"
+#include "ui/qt/tray/tray_controller.h"
+#include "ui/qt/widgets/app_icon.h"
+
+#ifndef LUMETO_VERSION
+#define LUMETO_VERSION ""
+#endif
+#ifndef LUMETO_BUILD_NUMBER
+#define LUMETO_BUILD_NUMBER ""
+#endif
+
+namespace lumeto {
+namespace {
+
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::string(value) : std::string();
+}
+
+std::vector<std::string> split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : text) {
+        if (c == separator) {
+            parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    parts.push_back(part);
+    return parts;
+}
+
+bool containsGnome(const std::string& desktops) {
+    for (std::string part : split(desktops, ':')) {
+        for (char& c : part) {
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        if (part == "GNOME") {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool socketAccepts(const std::string& path) {
+    sockaddr_un address{};
+    if (path.empty() || path.size() >= sizeof(address.sun_path)) {
+        return false;
+    }
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return false;
+    }
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const bool connected =
+        connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    close(fd);
+    return connected;
+}
+
+bool waylandSocketAccepts() {
+    const std::string name = environment("WAYLAND_DISPLAY");
+    if (name.empty()) {
+        return false;
+    }
+    if (name.front() == '/') {
+        return socketAccepts(name);
+    }
+    const std::string runtime = environment("XDG_RUNTIME_DIR");
+    return !runtime.empty() && socketAccepts(runtime + "/" + name);
+}
+
+// Qt's Wayland platform comes in its own package (qt6-wayland); without it Qt cannot use a
+// Wayland display however well the socket answers.
+bool qtWaylandPluginInstalled() {
+    QStringList folders;
+    const QString pluginPath = qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH");
+    if (!pluginPath.isEmpty()) {
+        folders << pluginPath;
+    }
+    for (const QString& path :
+         qEnvironmentVariable("QT_PLUGIN_PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        folders << path + QStringLiteral("/platforms");
+    }
+    folders << QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms");
+    for (const QString& folder : folders) {
+        if (!QDir(folder).entryList({QStringLiteral("libqwayland*.so")}, QDir::Files).isEmpty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool platformCanWork(const std::string& entry, const DisplayFacts& facts) {
+    const std::string name = entry.substr(0, entry.find(':'));
+    if (name == "xcb") {
+        return facts.x11Opens;
+    }
+    if (name.rfind("wayland", 0) == 0) {
+        return facts.waylandOpens;
+    }
+    // offscreen, minimal, vnc, eglfs, ...: nothing to check beforehand.
+    return !name.empty();
+}
+
+// Sets a variable for the lifetime of the object, then puts back what was there.
+class ScopedEnvironment {
+  public:
+    ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            previous_ = std::string(old);
+        }
+        if (!value.empty()) {
+            qputenv(name, QByteArray::fromStdString(value));
+        }
+    }
+    ~ScopedEnvironment() {
+        if (previous_) {
+            qputenv(name_, QByteArray::fromStdString(*previous_));
+        } else {
+            qunsetenv(name_);
+        }
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+  private:
+    const char* name_;
+    std::optional<std::string> previous_;
+};
+
+ui::BuildVersion buildVersion() {
+    ui::BuildVersion version;
+    if (const std::string v = LUMETO_VERSION; !v.empty()) {
+        version.shortVersion = v;
+    }
+    if (const std::string n = LUMETO_BUILD_NUMBER; !n.empty()) {
+        version.buildNumber = n;
+    }
+    return version;
+}
+
+}  // namespace
+
+std::string guiPlatformsFor(const DisplayFacts& facts) {
+    if (!facts.requestedPlatforms.empty()) {
+        for (const std::string& entry : split(facts.requestedPlatforms, ';')) {
+            if (platformCanWork(entry, facts)) {
+                return facts.requestedPlatforms;
+            }
+        }
+        return {};
+    }
+    const bool waylandFirst = facts.waylandSession && !facts.gnome;
+    std::vector<std::string> order = waylandFirst ? std::vector<std::string>{"wayland", "xcb"}
+                                                  : std::vector<std::string>{"xcb", "wayland"};
+    std::string platforms;
+    for (const std::string& name : order) {
+        if (platformCanWork(name, facts)) {
+            platforms += (platforms.empty() ? "" : ";") + name;
+        }
+    }
+    return platforms;
+}
+
+DisplayFacts probeDisplays() {
+    DisplayFacts facts;
+    facts.requestedPlatforms = environment("QT_QPA_PLATFORM");
+    facts.waylandSession = environment("XDG_SESSION_TYPE") == "wayland";
+    facts.gnome = containsGnome(environment("XDG_CURRENT_DESKTOP"));
+    if (!environment("DISPLAY").empty()) {
+        facts.x11Opens = linux_platform::X11Display().isOpen();
+    }
+    facts.waylandOpens = waylandSocketAccepts() && qtWaylandPluginInstalled();
+    return facts;
+}
+
+bool canOpenDisplay(std::string& whyNot) {
+    const DisplayFacts facts = probeDisplays();
+    if (!guiPlatformsFor(facts).empty()) {
+        whyNot.clear();
+        return true;
+    }
+    std::string tried;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        if (const std::string value = environment(name); !value.empty()) {
+            tried += (tried.empty() ? "" : ", ") + std::string(name) + "=" + value;
+        }
+    }
+    if (!facts.requestedPlatforms.empty()) {
+        tried += (tried.empty() ? "" : ", ") + std::string("QT_QPA_PLATFORM=") +
+                 facts.requestedPlatforms;
+    }
+    whyNot = "cannot open the display (" + (tried.empty() ? std::string("none set") : tried) + ")";
+    return false;
+}
+
+int runTrayApp(int& argc, char** argv) {
+    const DisplayFacts facts = probeDisplays();
+    std::optional<QApplication> application;
+    {
+        // Only the application object is to see the choice; programs Lumeto starts (Teams)
+        // keep the environment they would have had.
+        ScopedEnvironment platforms("QT_QPA_PLATFORM", guiPlatformsFor(facts));
+        application.emplace(argc, argv);
+    }
+    QApplication::setQuitOnLastWindowClosed(false);
+    QCoreApplication::setApplicationName(QStringLiteral("Lumeto"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("lumeto.org"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.lumeto.Lumeto"));
+    QApplication::setWindowIcon(ui::applicationIcon());
+
+    Log log;
+    LinuxServices services(log);
+    ScriptRunner& engine = services.startEngine();
+    const DisplayFormatters formatters(services.calendar(), services.clock());
+
+    ui::FooterActions footer;
+    // Updates are not part of this build: both update entries stay disabled and do nothing.
+    footer.onCheckForUpdates = [] {};
+    footer.setChecksAutomatically = [](bool) {};
+    ui::PanelContext panel{engine,
+                           services.usageStats(),
+                           services.launchAtLogin(),
+                           services.defaults(),
+                           services.permissions(),
+                           formatters,
+                           services.calendar(),
+                           services.clock(),
+                           services.mainQueue(),
+                           std::move(footer),
+                           [] { return ui::UpdateMenuState{}; }};
+
+    {
+        ui::TrayController tray(
+            ui::TrayServices{engine, services.calendar(), formatters, services.defaults(),
+                             services.permissions(), services.mainQueue(), log, std::move(panel),
+                             ui::linuxOnboardingTexts(ui::x11PermissionTexts()), buildVersion()});
+        TerminationSignals stopOnSignal([&tray](int) { tray.quit(); });
+        tray.start();
+        QApplication::exec();
+    }
+    services.shutdown();
+    return 0;
+}
+
+}  // namespace lumeto

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QWidget>
+
+#include "ui/menubar/footer_menu_model.h"
+#include "ui/qt/panel/panel_context.h"
+
+class QMenu;
+class QPushButton;
+class QShortcut;
+class QToolButton;
+
+namespace lumeto::ui {
+
+// The panel's last row: the More menu (About, the update commands and, when offered, the debug
+// window) and the Quit button with its keyboard shortcut, over FooterMenuModel. The menu is
+// built anew from the model each time it opens, so it always shows the updater's current state.
+class FooterView : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit FooterView(PanelContext& context, QWidget* parent = nullptr);
+
+  protected:
+    void changeEvent(QEvent* event) override;
+
+  private:
+    void rebuildMenu();
+    void applyColours();
+
+    FooterMenuModel model_;
+    QToolButton* more_ = nullptr;
+    QMenu* menu_ = nullptr;
+    QPushButton* quit_ = nullptr;
+    QShortcut* quitShortcut_ = nullptr;
+};
+
+}  // namespace lumeto::ui

@@ -1,0 +1,301 @@
+#include "ui/qt/tray/tray_controller.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <utility>
+
+#include "ui/qt/eye_icon_renderer.h"
+#include "ui/qt/tray/panel_placement.h"
+#include "ui/qt/tray/panel_popup.h"
+#include "ui/qt/windows/about_box.h"
+#include "ui/qt/windows/debug_window.h"
+#include "ui/qt/windows/onboarding_window.h"
+#include "ui/qt/windows/system_facts.h"
+
+namespace lumeto::ui {
+namespace {
+
+TrayHooks withDefaults(TrayHooks hooks) {
+    if (!hooks.isTrayAvailable) {
+        hooks.isTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    }
+    if (!hooks.terminate) {
+        hooks.terminate = [] { QCoreApplication::quit(); };
+    }
+    if (!hooks.showAbout) {
+        hooks.showAbout = [](const BuildVersion& version) { showAboutBox(version, nullptr); };
+    }
+    if (!hooks.currentDesktop) {
+        hooks.currentDesktop = [] { return qEnvironmentVariable("XDG_CURRENT_DESKTOP"); };
+    }
+    if (!hooks.platformName) {
+        hooks.platformName = [] { return QGuiApplication::platformName(); };
+    }
+    return hooks;
+}
+
+void bringForward(QWidget& window) {
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+void centreOnScreen(QWidget& window) {
+    const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (screen != nullptr) {
+        QRect frame(QPoint(), window.size());
+        frame.moveCenter(screen->availableGeometry().center());
+        window.move(frame.topLeft());
+    }
+}
+
+}  // namespace
+
+QColor trayIconInk(const QColor& windowText, const QString& currentDesktop) {
+    // Desktops whose bar is drawn in the application theme's colours.
+    static const QStringList themedBars{
+        QStringLiteral("KDE"),
+        QStringLiteral("MATE"),
+        QStringLiteral("LXDE"),
+        QStringLiteral("GNOME-Classic"),
+        QStringLiteral("GNOME-Flashback"),
+    };
+    bool themedBar = false;
+    for (const QString& part : currentDesktop.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        themedBar = themedBar || themedBars.contains(part.trimmed(), Qt::CaseInsensitive);
+    }
+    if (!themedBar) {
+        return QColor(Qt::white);
+    }
+    if (windowText.isValid() && windowText.lightnessF() > 0.5) {
+        return QColor(Qt::white);
+    }
+    return QColor(Qt::black);
+}
+
+TrayController::TrayController(TrayServices services, TrayHooks hooks, QObject* parent)
+    : QObject(parent),
+      services_(std::move(services)),
+      hooks_(withDefaults(std::move(hooks))),
+      model_(services_.engine, services_.calendar, services_.formatters, services_.defaults,
+             services_.permissions) {
+    // The footer's entries act on the tray's windows. They run once the panel's own menu has
+    // closed, so nothing is torn down under it.
+    FooterActions& footer = services_.panel.footerActions;
+    footer.onAbout = [this] {
+        closePanel();
+        afterThisTurn([this] { showAbout(); });
+    };
+    footer.onCheckForUpdates = [this, check = std::move(footer.onCheckForUpdates)] {
+        closePanel();
+        afterThisTurn(check);
+    };
+    footer.onDebug = nullptr;
+    if (statusPanelEntries().offersDebug) {
+        footer.onDebug = [this] {
+            closePanel();
+            afterThisTurn([this] { showDebugWindow(); });
+        };
+    }
+    footer.onQuit = [this] { quit(); };
+
+    popup_ = std::make_unique<PanelPopup>(services_.panel);
+    popup_->setOnWindowClosedByUser([this] {
+        // Without a tray that window is the only way to reach Lumeto: closing it quits rather
+        // than leaving it running out of reach.
+        if (!quitting_ && !hooks_.isTrayAvailable()) {
+            services_.log.info("Panel window closed without a system tray; quitting");
+            quit();
+        }
+    });
+
+    const TrayMenuTexts texts = trayMenuTexts();
+    menu_ = std::make_unique<QMenu>();
+    QAction* open = menu_->addAction(QString::fromStdString(texts.open));
+    connect(open, &QAction::triggered, this, [this] { openPanel(); });
+    menu_->addSeparator();
+    QAction* quitAction = menu_->addAction(QString::fromStdString(texts.quit));
+    connect(quitAction, &QAction::triggered, this, [this] { quit(); });
+
+    tray_ = std::make_unique<QSystemTrayIcon>();
+    tray_->setContextMenu(menu_.get());
+    connect(tray_.get(), &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger) {
+                    togglePanel();
+                }
+            });
+    qApp->installEventFilter(this);
+}
+
+TrayController::~TrayController() {
+    qApp->removeEventFilter(this);
+    refresher_.reset();
+    if (debug_) {
+        delete debug_.data();
+    }
+    onboarding_.reset();
+    popup_.reset();
+    tray_.reset();
+    menu_.reset();
+}
+
+void TrayController::start() {
+    refresher_ = std::make_unique<StatusItemRefresher>(
+        services_.engine.objectWillChange(), services_.mainQueue, [this] { refreshStatusItem(); });
+    tray_->show();
+
+    if (const auto firstRun = model_.firstRunStart()) {
+        showOnboarding(*firstRun);
+    }
+    if (!hooks_.isTrayAvailable()) {
+        services_.log.warning(
+            "No system tray found; the panel opens as a window (the icon appears once a tray "
+            "does)");
+        openPanel();
+    }
+}
+
+void TrayController::refreshStatusItem() {
+    const EyeIconState state = model_.iconState();
+    const QColor ink = trayIconInk(QGuiApplication::palette().color(QPalette::WindowText),
+                                   hooks_.currentDesktop());
+    // Only real changes reach the tray host: an unchanged icon is not sent again.
+    if (!iconApplied_ || state != iconState_ || ink != ink_) {
+        iconApplied_ = true;
+        iconState_ = state;
+        ink_ = ink;
+        tray_->setIcon(eyeIcon(state, ink));
+        const QString description = eyeIconAccessibleDescription(state);
+        menu_->setAccessibleName(description);
+        menu_->setAccessibleDescription(description);
+    }
+    const QString tooltip = QString::fromStdString(model_.tooltipText());
+    if (tooltip != tooltip_) {
+        tooltip_ = tooltip;
+        tray_->setToolTip(tooltip);
+    }
+}
+
+DebugWindow* TrayController::debugWindow() const {
+    return debug_.data();
+}
+
+QString TrayController::accessibleDescription() const {
+    return eyeIconAccessibleDescription(iconState_);
+}
+
+bool TrayController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange && refresher_) {
+        refreshStatusItem();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+PanelAnchor TrayController::panelAnchor() const {
+    PanelAnchor anchor;
+    anchor.icon = tray_->geometry();
+    anchor.cursor = QCursor::pos();
+    const QPoint at = anchor.icon.isValid() ? anchor.icon.center() : anchor.cursor;
+    const QScreen* screen = QGuiApplication::screenAt(at);
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (screen != nullptr) {
+        anchor.screen = screen->geometry();
+        anchor.available = screen->availableGeometry();
+    }
+    return anchor;
+}
+
+void TrayController::togglePanel() {
+    popup_->toggle(panelAnchor(), panelWindowKind(hooks_.platformName(), hooks_.isTrayAvailable()));
+}
+
+void TrayController::openPanel() {
+    popup_->open(panelAnchor(), panelWindowKind(hooks_.platformName(), hooks_.isTrayAvailable()));
+}
+
+void TrayController::closePanel() {
+    popup_->dismiss();
+}
+
+void TrayController::showOnboarding(FirstRunStart start) {
+    const OnboardingStep step =
+        start == FirstRunStart::permission ? OnboardingStep::permission : OnboardingStep::welcome;
+    const bool granted = model_.isAccessibilityTrusted();
+    if (onboarding_) {
+        onboarding_->restart(step, granted);
+    } else {
+        onboarding_ = std::make_unique<OnboardingWindow>(step, granted, services_.onboardingTexts,
+                                                         services_.permissions, services_.mainQueue,
+                                                         [this] { completeOnboarding(); });
+    }
+    centreOnScreen(*onboarding_);
+    bringForward(*onboarding_);
+}
+
+void TrayController::completeOnboarding() {
+    model_.completeOnboarding();
+    if (onboarding_) {
+        onboarding_->close();
+    }
+}
+
+void TrayController::showDebugWindow() {
+    const bool visible = debug_ && debug_->isVisible();
+    if (debugWindowAction(static_cast<bool>(debug_), visible) == DebugWindowAction::bringForward) {
+        bringForward(*debug_);
+        return;
+    }
+    if (debug_) {
+        debug_->deleteLater();
+    }
+    auto* window =
+        new DebugWindow(services_.engine, services_.panel.clock, services_.permissions,
+                        services_.mainQueue, linuxSystemFactsSource(services_.version), [this] {
+                            // Its own Close: the window goes and is forgotten.
+                            if (QPointer<DebugWindow> closing = debug_) {
+                                debug_ = nullptr;
+                                closing->close();
+                            }
+                        });
+    // A debug window closed in any way goes; the next opening builds a new one.
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    debug_ = window;
+    centreOnScreen(*window);
+    bringForward(*window);
+}
+
+void TrayController::showAbout() {
+    hooks_.showAbout(services_.version);
+}
+
+void TrayController::quit() {
+    // Quitting closes every window; the panel's is not to be taken for the user's closing.
+    quitting_ = true;
+    model_.quit(hooks_.terminate);
+}
+
+void TrayController::afterThisTurn(std::function<void()> action) {
+    if (!action) {
+        return;
+    }
+    QPointer<TrayController> self(this);
+    services_.mainQueue.post([self, action = std::move(action)] {
+        if (self) {
+            action();
+        }
+    });
+}
+
+}  // namespace lumeto::ui

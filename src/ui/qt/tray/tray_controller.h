@@ -1,0 +1,126 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "base/calendar.h"
+#include "base/defaults_store.h"
+#include "base/log.h"
+#include "base/main_queue.h"
+#include "engine/script_runner.h"
+#include "format/display_formatters.h"
+#include "system/permissions_handler.h"
+#include "ui/menubar/about_text.h"
+#include "ui/menubar/status_item_model.h"
+#include "ui/onboarding/onboarding_model.h"
+#include "ui/qt/panel/panel_context.h"
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+
+namespace lumeto::ui {
+
+class DebugWindow;
+class OnboardingWindow;
+class PanelPopup;
+struct PanelAnchor;
+
+// The ink the tray's eye is painted in: light on a dark bar, dark on a light one. Most bars are
+// dark whatever the application theme (GNOME's top bar, Xfce, Cinnamon, LXQt, the bars of
+// wlroots compositors, tint2), so the eye is white unless XDG_CURRENT_DESKTOP names, alone or
+// among others, a desktop whose bar follows the theme (KDE, MATE, LXDE, GNOME Classic and
+// Flashback): there it takes the lightness of the theme's window text.
+QColor trayIconInk(const QColor& windowText, const QString& currentDesktop);
+
+// What the tray works with. The application owns all of it for the life of the process.
+struct TrayServices {
+    ScriptRunner& engine;
+    const Calendar& calendar;
+    const DisplayFormatters& formatters;
+    DefaultsStore& defaults;  // holds "onboardingCompleted"
+    PermissionsHandler& permissions;
+    MainQueue& mainQueue;
+    Log& log;
+    // What the panels are built from. The tray supplies the footer's About, Quit and debug
+    // entries itself; a check-for-updates action given here runs after the panel has closed.
+    PanelContext panel;
+    OnboardingTexts onboardingTexts;
+    BuildVersion version;
+};
+
+// The parts of the desktop the tray leans on; tests put their own in.
+struct TrayHooks {
+    std::function<bool()> isTrayAvailable;               // default: Qt's answer
+    std::function<void()> terminate;                     // default: QApplication::quit
+    std::function<void(const BuildVersion&)> showAbout;  // default: the modal About box
+    std::function<QString()> currentDesktop;             // default: $XDG_CURRENT_DESKTOP
+    std::function<QString()> platformName;               // default: Qt's platform name
+};
+
+// The application's tray presence: the eye icon with its tooltip, kept in step with the engine;
+// the panel it opens; the first-run and debug windows; About; quitting. Main thread only.
+class TrayController : public QObject {
+    Q_OBJECT
+
+  public:
+    explicit TrayController(TrayServices services, TrayHooks hooks = {}, QObject* parent = nullptr);
+    ~TrayController() override;
+
+    // The launch: shows the icon (refreshed on every engine announcement and every 10 s),
+    // opens the first-run window when it is due, and, without a system tray, the panel as an
+    // ordinary window so that Lumeto can still be reached.
+    void start();
+
+    // The icon's click: opens the panel, or closes it when open.
+    void togglePanel();
+    void openPanel();
+    void closePanel();
+    void showDebugWindow();
+    void showAbout();
+    // Stops monitoring, then ends the application (also on SIGINT, SIGTERM and SIGHUP).
+    void quit();
+    // The first-run window's finish: stores the flag and closes the window.
+    void completeOnboarding();
+
+    // What the icon shows now.
+    EyeIconState iconState() const { return iconState_; }
+    QColor iconInk() const { return ink_; }
+    QString accessibleDescription() const;
+    QSystemTrayIcon& trayIcon() { return *tray_; }
+    QMenu& trayMenu() { return *menu_; }
+    PanelPopup& panelPopup() { return *popup_; }
+    OnboardingWindow* onboardingWindow() const { return onboarding_.get(); }
+    DebugWindow* debugWindow() const;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void refreshStatusItem();
+    void showOnboarding(FirstRunStart start);
+    PanelAnchor panelAnchor() const;
+    void afterThisTurn(std::function<void()> action);
+
+    TrayServices services_;
+    TrayHooks hooks_;
+    StatusItemModel model_;
+    std::unique_ptr<QMenu> menu_;
+    std::unique_ptr<QSystemTrayIcon> tray_;
+    std::unique_ptr<PanelPopup> popup_;
+    std::unique_ptr<OnboardingWindow> onboarding_;
+    QPointer<DebugWindow> debug_;
+    std::unique_ptr<StatusItemRefresher> refresher_;
+
+    bool quitting_ = false;
+    bool iconApplied_ = false;
+    EyeIconState iconState_ = EyeIconState::off;
+    QColor ink_;
+    QString tooltip_;
+};
+
+}  // namespace lumeto::ui

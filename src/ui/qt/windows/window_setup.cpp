@@ -1,0 +1,31 @@
+#include "ui/qt/windows/window_setup.h"
+
+#include <QString>
+#include <QWidget>
+
+#include "ui/qt/widgets/look_mapping.h"
+
+namespace lumeto::ui {
+
+void applyWindowSetup(QWidget& window, const WindowSetup& setup) {
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (setup.closable) {
+        flags |= Qt::WindowCloseButtonHint;
+    }
+    if (setup.minimizable) {
+        flags |= Qt::WindowMinimizeButtonHint;
+    }
+    if (setup.resizable) {
+        flags |= Qt::WindowMaximizeButtonHint;
+    }
+    window.setWindowFlags(flags);
+    window.setWindowTitle(QString::fromStdString(setup.title));
+    const QSize size(px(setup.width), px(setup.height));
+    if (setup.resizable) {
+        window.resize(size);
+    } else {
+        window.setFixedSize(size);
+    }
+}
+
+}  // namespace lumeto::ui

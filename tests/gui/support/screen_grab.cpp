@@ -1,0 +1,45 @@
+#include "gui/support/screen_grab.h"
+
+#include <filesystem>
+#include <vector>
+
+namespace lumeto::testing {
+
+std::string screenshotDir() {
+    const std::string dir = LUMETO_SCREENSHOT_DIR;
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+std::string grabScreen(const std::string& display, const std::string& name,
+                       std::optional<WindowGeometry> area) {
+    const std::string path = screenshotDir() + "/" + name + ".png";
+    std::vector<std::string> argv{LUMETO_GRAB_SCREEN, path};
+    if (area) {
+        for (const int value : {area->x, area->y, area->width, area->height}) {
+            argv.push_back(std::to_string(value));
+        }
+    }
+    std::filesystem::remove(path);
+    if (runTool(argv, display).exitCode != 0 || !std::filesystem::exists(path)) {
+        return {};
+    }
+    return path;
+}
+
+bool isBlank(const QImage& image) {
+    if (image.isNull()) {
+        return true;
+    }
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != first) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace lumeto::testing

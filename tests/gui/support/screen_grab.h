@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QImage>
+#include <optional>
+#include <string>
+
+#include "gui/support/desktop_tools.h"
+
+namespace lumeto::testing {
+
+// Where the GUI tests leave their pictures: <build>/screenshots, created on first use.
+std::string screenshotDir();
+
+// Saves `area` of the screen of `display` (the whole screen without one) as
+// <screenshotDir>/<name>.png, as the X server shows it; returns the path, empty on failure.
+std::string grabScreen(const std::string& display, const std::string& name,
+                       std::optional<WindowGeometry> area = std::nullopt);
+
+// Whether every pixel of the image has the same colour: nothing was drawn.
+bool isBlank(const QImage& image);
+
+}  // namespace lumeto::testing

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+// The engine and its fakes before any Qt header: Qt defines the word "emit" as a macro.
+#include "support/fake_platform.h"
+#include "unit/engine/engine_fixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "format/display_formatters.h"
+#include "platform/input_permission.h"
+#include "system/launch_at_login.h"
+#include "system/permissions_handler.h"
+#include "ui/menubar/about_text.h"
+#include "ui/onboarding/onboarding_model.h"
+#include "ui/qt/panel/panel_context.h"
+#include "ui/qt/tray/tray_controller.h"
+
+namespace lumeto::testing {
+
+class SwitchableInputPermission final : public InputPermission {
+  public:
+    bool isTrusted(bool /*mayPrompt*/) override { return trusted; }
+    std::optional<std::string> settingsURL() const override { return std::nullopt; }
+    bool trusted = true;
+};
+
+inline void saveScreenshot(const QImage& image, const char* name) {
+    const QString folder = QStringLiteral(LUMETO_SCREENSHOT_DIR);
+    QDir().mkpath(folder);
+    EXPECT_TRUE(image.save(folder + QLatin1Char('/') + QLatin1String(name))) << name;
+}
+
+inline void saveScreenshot(QWidget& widget, const char* name) {
+    saveScreenshot(widget.grab().toImage(), name);
+}
+
+// Lets Qt lay out and delete what it has queued (no time passes).
+inline void settleQt() {
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+// The tray over the engine on its fakes, on virtual time; the desktop's parts are the test's:
+// a tray is there unless a test says otherwise, quitting and About are only counted.
+class TrayTest : public EngineTest {
+  protected:
+    ui::PanelContext panelContext() {
+        ui::FooterActions footer;
+        footer.onCheckForUpdates = [this] { ++updateChecks; };
+        footer.setChecksAutomatically = [](bool) {};
+        return ui::PanelContext{*engine,
+                                stats,
+                                launchAtLogin,
+                                defaults,
+                                permissions,
+                                formatters,
+                                calendar,
+                                loop,
+                                loop,
+                                std::move(footer),
+                                [] { return ui::UpdateMenuState{}; }};
+    }
+
+    ui::TrayHooks hooks() {
+        ui::TrayHooks h;
+        h.isTrayAvailable = [this] { return trayAvailable; };
+        h.terminate = [this] { ++terminations; };
+        h.showAbout = [this](const ui::BuildVersion& shown) { aboutShown.push_back(shown); };
+        h.currentDesktop = [this] { return desktop; };
+        h.platformName = [this] { return platform; };
+        return h;
+    }
+
+    // Starts the engine when no test did, then the tray's launch.
+    ui::TrayController& startTray() {
+        if (!engine) {
+            start();
+        }
+        tray = std::make_unique<ui::TrayController>(
+            ui::TrayServices{*engine, calendar, formatters, defaults, permissions, loop, logs.log,
+                             panelContext(), ui::linuxOnboardingTexts(ui::x11PermissionTexts()),
+                             version},
+            hooks());
+        tray->start();
+        return *tray;
+    }
+
+    SwitchableInputPermission inputPermission;
+    PermissionsHandler permissions{inputPermission, workspace};
+    FakeLoginItemService loginService;
+    LaunchAtLogin launchAtLogin{loginService, defaults, logs.log};
+    DisplayFormatters formatters{calendar, loop};
+    ui::BuildVersion version{"2.3.4", "77"};
+
+    bool trayAvailable = true;
+    QString desktop = QStringLiteral("KDE");
+    QString platform = QStringLiteral("xcb");
+    int terminations = 0;
+    int updateChecks = 0;
+    std::vector<ui::BuildVersion> aboutShown;
+
+    std::unique_ptr<ui::TrayController> tray;
+};
+
+}  // namespace lumeto::testing

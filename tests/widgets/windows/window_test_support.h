@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QDir>
+#include <QLabel>
+#include <QString>
+#include <QWidget>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/input_permission.h"
+
+namespace lumeto::testing {
+
+// Answers as the test says and records whether each check was allowed to prompt.
+class FakeInputPermission final : public InputPermission {
+  public:
+    bool isTrusted(bool mayPrompt) override {
+        checks.push_back(mayPrompt);
+        return trusted;
+    }
+    std::optional<std::string> settingsURL() const override { return url; }
+
+    bool trusted = false;
+    std::optional<std::string> url;
+    std::vector<bool> checks;
+};
+
+// The text of the label with this object name inside `root`, or "<absent>".
+inline std::string labelText(const QWidget& root, const QString& name) {
+    const auto* label = root.findChild<QLabel*>(name);
+    return label != nullptr ? label->text().toStdString() : std::string("<absent>");
+}
+
+// Saves a picture of the widget as it is drawn now under the build's screenshot folder.
+inline bool saveScreenshot(QWidget& widget, const QString& fileName) {
+    const QString folder = QStringLiteral(LUMETO_SCREENSHOT_DIR);
+    QDir().mkpath(folder);
+    return widget.grab().save(folder + QLatin1Char('/') + fileName);
+}
+
+}  // namespace lumeto::testing
