@@ -13,9 +13,7 @@
 #include <string>
 
 #include "gui/support/screen_grab.h"
-#include "platform/input_permission.h"
-#include "system/launch_at_login.h"
-#include "system/permissions_handler.h"
+#include "support/widgets/panel_rig.h"
 #include "ui/menubar/status_item_model.h"
 #include "ui/onboarding/onboarding_model.h"
 #include "ui/qt/panel/panel_view.h"
@@ -24,43 +22,16 @@
 #include "ui/qt/windows/debug_window.h"
 #include "ui/qt/windows/onboarding_window.h"
 #include "ui/qt/windows/system_facts.h"
-#include "unit/engine/engine_fixture.h"
 
 namespace lumeto::testing {
 namespace {
 
-// XTest is there or not, as the test says.
-class SwitchableInputPermission final : public InputPermission {
-  public:
-    bool isTrusted(bool) override { return trusted; }
-    std::optional<std::string> settingsURL() const override { return std::nullopt; }
-    bool trusted = true;
-};
-
 // The engine over fakes on virtual time (Monday 2025-03-03 10:00 UTC, US English) with all a
-// panel and the windows need around it.
-struct Desk {
+// panel and the windows need around it; XTest is there unless a test says otherwise.
+struct Desk : PanelRig {
     Desk() {
-        engine = std::make_unique<ScriptRunner>(
-            EngineServices{loop, loop, simulation, sleeper, random, logs.log, defaults, calendar,
-                           idle, input, session, workspace, preventer, stats});
-        context = std::make_unique<ui::PanelContext>(ui::PanelContext{
-            .runner = *engine,
-            .stats = stats,
-            .launchAtLogin = launchAtLogin,
-            .loginDefaults = defaults,
-            .permissions = permissions,
-            .formatters = formatters,
-            .calendar = calendar,
-            .clock = loop,
-            .mainQueue = loop,
-            .footerActions = {.onAbout = [] {},
-                              .onCheckForUpdates = [] {},
-                              .onDebug = {},
-                              .onQuit = [] {},
-                              .setChecksAutomatically = [](bool) {}},
-            .updates = [] { return ui::UpdateMenuState{}; },
-        });
+        start();
+        context = std::make_unique<ui::PanelContext>(panelContext());
         settle();
     }
 
@@ -73,27 +44,6 @@ struct Desk {
         }
     }
 
-    VirtualRunLoop loop{utc(2025, 3, 3, 10, 0)};
-    ManualSerialQueue simulation{loop};
-    RecordingSleeper sleeper;
-    ScriptedRandom random;
-    LogCapture logs;
-    MemoryDefaultsStore defaults;
-    Calendar calendar{"UTC", "en_US"};
-    FakeIdleTimeSource idle;
-    FakeInputPoster input;
-    FakeSessionEvents session;
-    FakeWorkspace workspace;
-    FakePowerAssertions assertions;
-    FakeKeepAwakeLauncher launcher;
-    SleepPreventer preventer{assertions, launcher, logs.log};
-    UsageStats stats{defaults, calendar, loop, loop, logs.log};
-    SwitchableInputPermission permission;
-    PermissionsHandler permissions{permission, workspace};
-    FakeLoginItemService loginService;
-    LaunchAtLogin launchAtLogin{loginService, defaults, logs.log};
-    DisplayFormatters formatters{calendar, loop};
-    std::unique_ptr<ScriptRunner> engine;
     std::unique_ptr<ui::PanelContext> context;
 };
 

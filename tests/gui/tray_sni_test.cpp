@@ -152,7 +152,7 @@ TEST_P(TraySni, ActivationOpensThePanelAndClosesItAgain) {
     EXPECT_GT(geometry->height, 0);
 
     const std::string shot =
-        grabScreen(desktop.display(), GetParam().name + "_sni_panel", geometry);
+        grabWhenDrawn(desktop.display(), GetParam().name + "_sni_panel", geometry);
     ASSERT_FALSE(shot.empty());
     EXPECT_FALSE(isBlank(QImage(QString::fromStdString(shot)))) << shot;
     // Where it opened on the screen, for a look at the placement.
@@ -193,7 +193,8 @@ TEST_F(LumetoLaunch, OpensTheFirstRunWindowWhileOnboardingIsNotCompleted) {
     ASSERT_TRUE(geometry.has_value());
     EXPECT_EQ(geometry->width, 460);
     EXPECT_EQ(geometry->height, 480);
-    const std::string shot = grabScreen(desktop.display(), "lumeto_first_run_at_launch", geometry);
+    const std::string shot =
+        grabWhenDrawn(desktop.display(), "lumeto_first_run_at_launch", geometry);
     ASSERT_FALSE(shot.empty());
     EXPECT_FALSE(isBlank(QImage(QString::fromStdString(shot))));
     // The icon is there all the same.

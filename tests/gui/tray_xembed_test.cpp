@@ -69,7 +69,7 @@ TEST_P(TrayXEmbed, DocksInTheTrayAndAClickOnTheIconOpensThePanel) {
     ASSERT_TRUE(geometry.has_value());
     EXPECT_EQ(geometry->width, 310);
 
-    const std::string shot = grabScreen(desktop.display(), GetParam().name + "_xembed_screen");
+    const std::string shot = grabWhenDrawn(desktop.display(), GetParam().name + "_xembed_screen");
     ASSERT_FALSE(shot.empty());
     EXPECT_FALSE(isBlank(QImage(QString::fromStdString(shot))));
 

@@ -9,6 +9,7 @@
 
 #include "platform/child_process.h"
 #include "platform/idle_time_source.h"
+#include "platform/input_permission.h"
 #include "platform/input_poster.h"
 #include "platform/login_item_service.h"
 #include "platform/power_assertions.h"
@@ -184,6 +185,21 @@ class FakeWorkspace final : public Workspace {
     std::vector<std::string> lookups;
     std::vector<Launch> launches;
     std::vector<std::string> openedURLs;
+};
+
+// Input permission: granted unless a test says otherwise, with the settings page a test gives;
+// records whether each check was allowed to prompt.
+class FakeInputPermission final : public InputPermission {
+  public:
+    bool isTrusted(bool mayPrompt) override {
+        checks.push_back(mayPrompt);
+        return trusted;
+    }
+    std::optional<std::string> settingsURL() const override { return url; }
+
+    bool trusted = true;
+    std::optional<std::string> url;
+    std::vector<bool> checks;  // mayPrompt of each check, oldest first
 };
 
 // Login items: register/unregister succeed unless an error is set; counts the calls.

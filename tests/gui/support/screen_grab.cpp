@@ -42,4 +42,16 @@ bool isBlank(const QImage& image) {
     return true;
 }
 
+std::string grabWhenDrawn(const std::string& display, const std::string& name,
+                          std::optional<WindowGeometry> area, std::chrono::milliseconds limit) {
+    std::string path;
+    pollUntil(
+        [&] {
+            path = grabScreen(display, name, area);
+            return !path.empty() && !isBlank(QImage(QString::fromStdString(path)));
+        },
+        limit);
+    return path;
+}
+
 }  // namespace lumeto::testing

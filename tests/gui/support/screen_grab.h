@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -18,5 +19,12 @@ std::string grabScreen(const std::string& display, const std::string& name,
 
 // Whether every pixel of the image has the same colour: nothing was drawn.
 bool isBlank(const QImage& image);
+
+// grabScreen, repeated until the picture is not blank or `limit` passes: a window that has just
+// been mapped is painted a moment later (much later under the sanitizers). Returns the path of
+// the last picture, empty when no picture could be taken.
+std::string grabWhenDrawn(const std::string& display, const std::string& name,
+                          std::optional<WindowGeometry> area = std::nullopt,
+                          std::chrono::milliseconds limit = std::chrono::seconds(20));
 
 }  // namespace lumeto::testing

@@ -15,9 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/input_permission.h"
-#include "system/launch_at_login.h"
-#include "system/permissions_handler.h"
+#include "support/widgets/panel_rig.h"
 #include "ui/qt/panel/header_view.h"
 #include "ui/qt/panel/panel_view.h"
 #include "ui/qt/panel/pause_view.h"
@@ -26,7 +24,6 @@
 #include "ui/qt/widgets/look_mapping.h"
 #include "ui/qt/widgets/rounded_fill.h"
 #include "ui/qt/widgets/toggle_switch.h"
-#include "unit/engine/engine_fixture.h"
 
 namespace lumeto::testing {
 namespace {
@@ -35,18 +32,6 @@ using ui::ColorRole;
 using ui::PanelElement;
 
 const std::string kSettingsPage = "file:///usr/share/doc/lumeto/input-permission.html";
-
-class FakeInputPermission final : public InputPermission {
-  public:
-    bool isTrusted(bool mayPrompt) override {
-        asked.push_back(mayPrompt);
-        return trusted;
-    }
-    std::optional<std::string> settingsURL() const override { return kSettingsPage; }
-
-    bool trusted = true;
-    std::vector<bool> asked;  // mayPrompt of each question
-};
 
 void saveScreenshot(QWidget& widget, const char* name) {
     QDir().mkpath(QStringLiteral(LUMETO_SCREENSHOT_DIR));
@@ -76,31 +61,15 @@ bool shownIn(const QWidget* widget, const QWidget& window) {
 
 // The engine over fakes on virtual time (Monday 2025-03-03 10:00 UTC unless given, US English)
 // and what a panel needs around it. The window, holding the views, goes first.
-struct PanelHarness {
-    explicit PanelHarness(Date start = utc(2025, 3, 3, 10, 0)) : loop(start) {}
+struct PanelHarness : PanelRig {
+    explicit PanelHarness(Date startTime = defaultStart()) : PanelRig(startTime) {
+        permission.url = kSettingsPage;
+    }
 
     void startEngine() {
-        engine = std::make_unique<ScriptRunner>(
-            EngineServices{loop, loop, simulation, sleeper, random, logs.log, defaults, calendar,
-                           idle, input, session, workspace, preventer, stats});
+        start();
         loop.runPending();
-        context = std::make_unique<ui::PanelContext>(ui::PanelContext{
-            .runner = *engine,
-            .stats = stats,
-            .launchAtLogin = launchAtLogin,
-            .loginDefaults = defaults,
-            .permissions = permissions,
-            .formatters = formatters,
-            .calendar = calendar,
-            .clock = loop,
-            .mainQueue = loop,
-            .footerActions = {.onAbout = [] {},
-                              .onCheckForUpdates = [] {},
-                              .onDebug = {},
-                              .onQuit = [] {},
-                              .setChecksAutomatically = [](bool) {}},
-            .updates = [] { return ui::UpdateMenuState{}; },
-        });
+        context = std::make_unique<ui::PanelContext>(panelContext());
     }
 
     // A section on its own, in its place of the panel: full width, the frame's padding and
@@ -131,27 +100,6 @@ struct PanelHarness {
         settleLayouts();
     }
 
-    VirtualRunLoop loop;
-    ManualSerialQueue simulation{loop};
-    RecordingSleeper sleeper;
-    ScriptedRandom random;
-    LogCapture logs;
-    MemoryDefaultsStore defaults;
-    Calendar calendar{"UTC", "en_US"};
-    FakeIdleTimeSource idle;
-    FakeInputPoster input;
-    FakeSessionEvents session;
-    FakeWorkspace workspace;
-    FakePowerAssertions assertions;
-    FakeKeepAwakeLauncher launcher;
-    SleepPreventer preventer{assertions, launcher, logs.log};
-    UsageStats stats{defaults, calendar, loop, loop, logs.log};
-    FakeInputPermission permission;
-    PermissionsHandler permissions{permission, workspace};
-    FakeLoginItemService loginService;
-    LaunchAtLogin launchAtLogin{loginService, defaults, logs.log};
-    DisplayFormatters formatters{calendar, loop};
-    std::unique_ptr<ScriptRunner> engine;
     std::unique_ptr<ui::PanelContext> context;
     std::unique_ptr<QWidget> window;
 };
@@ -318,11 +266,11 @@ TEST(AccessibilityBannerView, OpenSettingsRequestsThePermissionAndTheBannerStays
               (ui::Fill{ColorRole::orange, 0.12}));
     auto* button = child<QPushButton>(shown, "openSettings");
     EXPECT_EQ(button->text(), QStringLiteral("Open Settings"));
-    f.harness->permission.asked.clear();
+    f.harness->permission.checks.clear();
 
     QTest::mouseClick(button, Qt::LeftButton);
 
-    EXPECT_EQ(f.harness->permission.asked, std::vector<bool>{true});  // with the prompt allowed
+    EXPECT_EQ(f.harness->permission.checks, std::vector<bool>{true});  // with the prompt allowed
     EXPECT_EQ(f.harness->workspace.openedURLs, std::vector<std::string>{kSettingsPage});
     EXPECT_TRUE(f.view->banner().has_value());
 }
@@ -643,7 +591,7 @@ TEST(PanelView, SectionsInOrderWithTheBannerOnlyWhileThePermissionIsMissing) {
         EXPECT_EQ(f.parts(), expected);
         EXPECT_EQ(f.panel->width(), 310);
         // Building the panel checks the permission without ever prompting.
-        for (const bool mayPrompt : f.harness->permission.asked) {
+        for (const bool mayPrompt : f.harness->permission.checks) {
             EXPECT_FALSE(mayPrompt);
         }
         saveScreenshot(*f.panel, granted ? "panel_full.png" : "panel_banner.png");

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 // The engine and its fakes before any Qt header: Qt defines the word "emit" as a macro.
-#include "support/fake_platform.h"
+#include "support/widgets/panel_rig.h"
 #include "unit/engine/engine_fixture.h"
 
 #include <QAbstractButton>
@@ -22,24 +22,15 @@
 #include <string>
 #include <vector>
 
-#include "format/display_formatters.h"
-#include "system/launch_at_login.h"
-#include "system/permissions_handler.h"
 #include "ui/qt/panel/footer_view.h"
 #include "ui/qt/panel/option_row.h"
 #include "ui/qt/panel/options_view.h"
-#include "ui/qt/panel/panel_context.h"
+#include "ui/qt/panel/panel_controls.h"
 #include "ui/qt/panel/schedule_view.h"
 #include "ui/qt/widgets/toggle_switch.h"
 
 namespace lumeto::testing {
 namespace {
-
-class GrantedInputPermission final : public InputPermission {
-  public:
-    bool isTrusted(bool /*mayPrompt*/) override { return true; }
-    std::optional<std::string> settingsURL() const override { return std::nullopt; }
-};
 
 std::string us(const std::string& time, const std::string& marker) {
     return time + "\u202F" + marker;
@@ -69,7 +60,7 @@ void click(QWidget* widget) {
 }
 
 // The sections over the engine on its fakes, on virtual time. Monitoring runs.
-class PanelSectionsTest : public EngineTest {
+class PanelSectionsTest : public ::testing::Test, public PanelRig {
   protected:
     void SetUp() override {
         start();
@@ -80,8 +71,7 @@ class PanelSectionsTest : public EngineTest {
     ui::PanelContext& context() {
         if (!context_) {
             context_ = std::make_unique<ui::PanelContext>(
-                ui::PanelContext{*engine, stats, launchAtLogin, defaults, permissions, formatters,
-                                 calendar, loop, loop, actions, [this] { return updates; }});
+                panelContext(actions, [this] { return updates; }));
         }
         return *context_;
     }
@@ -102,11 +92,6 @@ class PanelSectionsTest : public EngineTest {
     int startMinutes() const { return formatters.minutesOfDay(engine->workingHoursStart()); }
     int endMinutes() const { return formatters.minutesOfDay(engine->workingHoursEnd()); }
 
-    GrantedInputPermission permission;
-    PermissionsHandler permissions{permission, workspace};
-    DisplayFormatters formatters{calendar, loop};
-    FakeLoginItemService loginService;
-    LaunchAtLogin launchAtLogin{loginService, defaults, logs.log};
     ui::FooterActions actions;
     ui::UpdateMenuState updates;
     std::unique_ptr<ui::PanelContext> context_;
@@ -140,8 +125,8 @@ class ScheduleViewTest : public PanelSectionsTest {
         const std::string name = "dayChip" + std::to_string(weekday);
         return child<QAbstractButton>(*view, name.c_str());
     }
-    const ui::RowSymbol* moon() const {
-        for (const ui::RowSymbol* symbol : view->findChildren<ui::RowSymbol*>()) {
+    const ui::SymbolLabel* moon() const {
+        for (const ui::SymbolLabel* symbol : view->findChildren<ui::SymbolLabel*>()) {
             if (symbol->symbol() == "moon.fill") {
                 return symbol;
             }

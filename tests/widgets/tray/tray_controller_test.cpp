@@ -370,7 +370,7 @@ TEST_F(TrayControllerTest, FirstRunWindowShowsWhereTheUserLeftOff) {
         if (c.completed) {
             defaults.setBool("onboardingCompleted", *c.completed);
         }
-        inputPermission.trusted = c.trusted;
+        permission.trusted = c.trusted;
         ui::TrayController& controller = startTray();
         ui::OnboardingWindow* window = controller.onboardingWindow();
         if (!c.expected) {
@@ -386,7 +386,7 @@ TEST_F(TrayControllerTest, FirstRunWindowShowsWhereTheUserLeftOff) {
 }
 
 TEST_F(TrayControllerTest, FinishingTheFirstRunStoresTheFlagAndClosesTheWindow) {
-    inputPermission.trusted = false;  // welcome, permission (missing), ready
+    permission.trusted = false;  // welcome, permission (missing), ready
     ui::TrayController& controller = startTray();
     ui::OnboardingWindow* window = controller.onboardingWindow();
     ASSERT_NE(window, nullptr);

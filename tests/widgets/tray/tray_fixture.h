@@ -3,8 +3,7 @@
 #include <gtest/gtest.h>
 
 // The engine and its fakes before any Qt header: Qt defines the word "emit" as a macro.
-#include "support/fake_platform.h"
-#include "unit/engine/engine_fixture.h"
+#include "support/widgets/panel_rig.h"
 
 #include <QApplication>
 #include <QDir>
@@ -14,23 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "format/display_formatters.h"
-#include "platform/input_permission.h"
-#include "system/launch_at_login.h"
-#include "system/permissions_handler.h"
 #include "ui/menubar/about_text.h"
 #include "ui/onboarding/onboarding_model.h"
-#include "ui/qt/panel/panel_context.h"
 #include "ui/qt/tray/tray_controller.h"
 
 namespace lumeto::testing {
-
-class SwitchableInputPermission final : public InputPermission {
-  public:
-    bool isTrusted(bool /*mayPrompt*/) override { return trusted; }
-    std::optional<std::string> settingsURL() const override { return std::nullopt; }
-    bool trusted = true;
-};
 
 inline void saveScreenshot(const QImage& image, const char* name) {
     const QString folder = QStringLiteral(LUMETO_SCREENSHOT_DIR);
@@ -53,23 +40,13 @@ inline void settleQt() {
 
 // The tray over the engine on its fakes, on virtual time; the desktop's parts are the test's:
 // a tray is there unless a test says otherwise, quitting and About are only counted.
-class TrayTest : public EngineTest {
+class TrayTest : public ::testing::Test, public PanelRig {
   protected:
     ui::PanelContext panelContext() {
         ui::FooterActions footer;
         footer.onCheckForUpdates = [this] { ++updateChecks; };
         footer.setChecksAutomatically = [](bool) {};
-        return ui::PanelContext{*engine,
-                                stats,
-                                launchAtLogin,
-                                defaults,
-                                permissions,
-                                formatters,
-                                calendar,
-                                loop,
-                                loop,
-                                std::move(footer),
-                                [] { return ui::UpdateMenuState{}; }};
+        return PanelRig::panelContext(std::move(footer));
     }
 
     ui::TrayHooks hooks() {
@@ -96,11 +73,6 @@ class TrayTest : public EngineTest {
         return *tray;
     }
 
-    SwitchableInputPermission inputPermission;
-    PermissionsHandler permissions{inputPermission, workspace};
-    FakeLoginItemService loginService;
-    LaunchAtLogin launchAtLogin{loginService, defaults, logs.log};
-    DisplayFormatters formatters{calendar, loop};
     ui::BuildVersion version{"2.3.4", "77"};
 
     bool trayAvailable = true;

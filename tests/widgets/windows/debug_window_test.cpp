@@ -1,5 +1,5 @@
 // The fakes come before any Qt header: Qt's `emit` macro would rewrite their emit().
-#include "unit/engine/engine_fixture.h"
+#include "support/widgets/panel_rig.h"
 
 #include "ui/qt/windows/debug_window.h"
 
@@ -23,9 +23,12 @@ namespace {
 using ui::DebugSystemFacts;
 using ui::DebugWindow;
 
-// The debug window over the live engine on fake ports and virtual time.
-class DebugWindowTest : public EngineTest {
+// The debug window over the live engine on fake ports and virtual time; the input permission is
+// missing unless a test grants it.
+class DebugWindowTest : public ::testing::Test, public PanelRig {
   protected:
+    DebugWindowTest() { permission.trusted = false; }
+
     void open(std::function<void()> closeAction = {}) {
         start();
         if (!closeAction) {
@@ -44,8 +47,6 @@ class DebugWindowTest : public EngineTest {
         return labelText(*window, QString::fromStdString("label:" + name));
     }
 
-    FakeInputPermission permission;
-    PermissionsHandler permissions{permission, workspace};
     DebugSystemFacts facts = ui::linuxSystemFacts(
         "Linux", "6.1.0-18-amd64", DebugSystemFacts::ScreenSize{1920.0, 1080.0}, {"0.1.0", "7"});
     std::unique_ptr<DebugWindow> window;

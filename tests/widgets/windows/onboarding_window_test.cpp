@@ -34,9 +34,11 @@ OnboardingTexts x11Texts() {
     return ui::linuxOnboardingTexts(ui::x11PermissionTexts());
 }
 
-// The first-run window over a fake permission, on virtual time.
+// The first-run window over a fake permission (missing unless a test grants it), on virtual time.
 class OnboardingWindowTest : public ::testing::Test {
   protected:
+    OnboardingWindowTest() { permission.trusted = false; }
+
     void open(OnboardingStep start, OnboardingTexts texts = x11Texts()) {
         window = std::make_unique<OnboardingWindow>(start, permission.trusted, std::move(texts),
                                                     permissions, loop, [this] { ++finished; });

@@ -4,27 +4,9 @@
 #include <QLabel>
 #include <QString>
 #include <QWidget>
-#include <optional>
 #include <string>
-#include <vector>
-
-#include "platform/input_permission.h"
 
 namespace lumeto::testing {
-
-// Answers as the test says and records whether each check was allowed to prompt.
-class FakeInputPermission final : public InputPermission {
-  public:
-    bool isTrusted(bool mayPrompt) override {
-        checks.push_back(mayPrompt);
-        return trusted;
-    }
-    std::optional<std::string> settingsURL() const override { return url; }
-
-    bool trusted = false;
-    std::optional<std::string> url;
-    std::vector<bool> checks;
-};
 
 // The text of the label with this object name inside `root`, or "<absent>".
 inline std::string labelText(const QWidget& root, const QString& name) {

@@ -1,15 +1,11 @@
 #include "ui/qt/panel/option_row.h"
 
-#include <QFontInfo>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QPainter>
-#include <algorithm>
-#include <utility>
 
+#include "ui/qt/panel/panel_controls.h"
 #include "ui/qt/widgets/look_label.h"
 #include "ui/qt/widgets/look_mapping.h"
-#include "ui/qt/widgets/symbol_icons.h"
 #include "ui/qt/widgets/toggle_switch.h"
 
 namespace lumeto::ui {
@@ -19,49 +15,7 @@ namespace {
 // How strongly a disabled row's symbol and title are drawn.
 constexpr double disabledOpacity = 0.45;
 
-// A symbol sits in its text a little larger than the letters' pixel size.
-int symbolSizeFor(TextStyle style) {
-    return QFontInfo(styleFont(style)).pixelSize() + 2;
-}
-
 }  // namespace
-
-RowSymbol::RowSymbol(std::string symbol, ColorRole color, TextStyle style, double frameWidth,
-                     QWidget* parent)
-    : QWidget(parent),
-      symbol_(std::move(symbol)),
-      color_(color),
-      symbolSize_(symbolSizeFor(style)),
-      frameWidth_(px(frameWidth)) {
-    if (frameWidth_ > 0) {
-        symbolSize_ = std::min(symbolSize_, frameWidth_);
-    }
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void RowSymbol::setSymbol(std::string symbol) {
-    if (symbol == symbol_) {
-        return;
-    }
-    symbol_ = std::move(symbol);
-    update();
-}
-
-QSize RowSymbol::sizeHint() const {
-    return {std::max(frameWidth_, symbolSize_), symbolSize_};
-}
-
-void RowSymbol::paintEvent(QPaintEvent* /*event*/) {
-    if (symbol_.empty()) {
-        return;
-    }
-    const QPixmap picture =
-        symbolPixmap(symbol_, symbolSize_, roleColor(color_, palette()), devicePixelRatioF());
-    const QPoint corner((width() - symbolSize_) / 2, (height() - symbolSize_) / 2);
-    QPainter painter(this);
-    painter.drawPixmap(corner, picture);
-}
 
 OptionRowView::OptionRowView(const OptionRowLayout& layout, QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
@@ -73,7 +27,8 @@ OptionRowView::OptionRowView(const OptionRowLayout& layout, QWidget* parent) : Q
     auto* labelRow = new QHBoxLayout(labels_);
     labelRow->setContentsMargins(0, 0, 0, 0);
     labelRow->setSpacing(px(layout.spacing));
-    symbol_ = new RowSymbol({}, layout.symbolColor, layout.font, layout.symbolWidth, labels_);
+    symbol_ = new SymbolLabel({}, rowSymbolPoints(layout.font), layout.symbolColor,
+                              layout.symbolWidth, labels_);
     title_ = new LookLabel(TextLook{.style = layout.font, .lineLimit = 1}, {}, labels_);
     labelRow->addWidget(symbol_, 0, Qt::AlignVCenter);
     labelRow->addWidget(title_, 1, Qt::AlignVCenter);

@@ -11,31 +11,8 @@ class QGraphicsOpacityEffect;
 namespace lumeto::ui {
 
 class LookLabel;
+class SymbolLabel;
 class ToggleSwitch;
-
-// A symbol drawn in a role colour at the size of a text style, centred in a frame of a given
-// width (0: as wide as the symbol). Re-tints itself when the palette changes.
-class RowSymbol : public QWidget {
-    Q_OBJECT
-
-  public:
-    RowSymbol(std::string symbol, ColorRole color, TextStyle style, double frameWidth = 0.0,
-              QWidget* parent = nullptr);
-
-    void setSymbol(std::string symbol);
-    const std::string& symbol() const { return symbol_; }
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-  protected:
-    void paintEvent(QPaintEvent* event) override;
-
-  private:
-    std::string symbol_;
-    ColorRole color_;
-    int symbolSize_;
-    int frameWidth_;
-};
 
 // One option: symbol, title, flexible space and a small switch named after the title. The
 // switch shows only what the row is told (setRow); a click does not move it by itself but asks
@@ -57,7 +34,7 @@ class OptionRowView : public QWidget {
 
   private:
     OptionRow row_;
-    RowSymbol* symbol_ = nullptr;
+    SymbolLabel* symbol_ = nullptr;
     LookLabel* title_ = nullptr;
     ToggleSwitch* toggle_ = nullptr;
     QGraphicsOpacityEffect* dimming_ = nullptr;

@@ -1,6 +1,8 @@
 #include "ui/qt/panel/panel_controls.h"
 
+#include <QFontInfo>
 #include <QPainter>
+#include <algorithm>
 #include <utility>
 
 #include "ui/qt/widgets/look_mapping.h"
@@ -16,15 +18,46 @@ constexpr double smallControlPoints = 11.0;
 }  // namespace
 
 SymbolLabel::SymbolLabel(std::string symbol, double points, ColorRole color, QWidget* parent)
-    : QWidget(parent), symbol_(std::move(symbol)), size_(std::max(1, px(points))), color_(color) {
+    : SymbolLabel(std::move(symbol), points, color, 0.0, parent) {}
+
+SymbolLabel::SymbolLabel(std::string symbol, double points, ColorRole color, double frameWidth,
+                         QWidget* parent)
+    : QWidget(parent),
+      symbol_(std::move(symbol)),
+      color_(color),
+      size_(std::max(1, px(points))),
+      frameWidth_(std::max(0, px(frameWidth))) {
+    if (frameWidth_ > 0) {
+        size_ = std::min(size_, frameWidth_);
+    }
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void SymbolLabel::setSymbol(std::string symbol) {
+    if (symbol == symbol_) {
+        return;
+    }
+    symbol_ = std::move(symbol);
+    update();
+}
+
+void SymbolLabel::setColor(ColorRole color) {
+    if (color == color_) {
+        return;
+    }
+    color_ = color;
+    update();
 }
 
 QSize SymbolLabel::sizeHint() const {
-    return {size_, size_};
+    return {std::max(frameWidth_, size_), size_};
 }
 
 void SymbolLabel::paintEvent(QPaintEvent* /*event*/) {
+    if (symbol_.empty()) {
+        return;
+    }
     const QPixmap picture =
         symbolPixmap(symbol_, size_, roleColor(color_, palette()), devicePixelRatioF());
     QPainter painter(this);
@@ -34,6 +67,10 @@ void SymbolLabel::paintEvent(QPaintEvent* /*event*/) {
 
 double symbolPoints(TextStyle style) {
     return styleFont(style).pixelSize();
+}
+
+double rowSymbolPoints(TextStyle style) {
+    return QFontInfo(styleFont(style)).pixelSize() + 2;
 }
 
 QPushButton* makePushButton(const std::string& title, ControlSize size, QWidget* parent) {

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "ui/qt/panel/option_row.h"
+#include "ui/qt/panel/panel_controls.h"
 #include "ui/qt/widgets/look_label.h"
 #include "ui/qt/widgets/look_mapping.h"
 
@@ -142,8 +143,8 @@ void ScheduleView::buildIntervalRows(QVBoxLayout* stack, const ScheduleSection& 
     const ScheduleSectionLayout& layout = section.layout;
     auto* intervalRow = new QWidget(this);
     auto* row = rowLayout(intervalRow, layout.intervalRowSpacing);
-    row->addWidget(new RowSymbol(section.intervalRow.symbol, ColorRole::secondary,
-                                 TextStyle::callout, layout.intervalSymbolWidth, intervalRow),
+    row->addWidget(new SymbolLabel(section.intervalRow.symbol, rowSymbolPoints(TextStyle::callout),
+                                   ColorRole::secondary, layout.intervalSymbolWidth, intervalRow),
                    0, Qt::AlignVCenter);
     row->addWidget(new LookLabel(TextLook{.style = TextStyle::callout},
                                  QString::fromStdString(section.intervalRow.title), intervalRow),
@@ -217,8 +218,8 @@ void ScheduleView::buildTimeRangeRow(const ScheduleSection& section) {
     shift_->setObjectName(QStringLiteral("shiftLength"));
     shift_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto* shiftRow = rowLayout(shift_, layout.shiftSpacing);
-    moon_ = new RowSymbol(texts.shift.moonSymbol, ColorRole::secondary, TextStyle::caption, 0.0,
-                          shift_);
+    moon_ = new SymbolLabel(texts.shift.moonSymbol, rowSymbolPoints(TextStyle::caption),
+                            ColorRole::secondary, shift_);
     shiftText_ = new LookLabel(
         TextLook{
             .style = TextStyle::caption, .color = ColorRole::secondary, .monospacedDigits = true},

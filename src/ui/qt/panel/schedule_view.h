@@ -16,7 +16,7 @@ namespace lumeto::ui {
 
 class LookLabel;
 class OptionRowView;
-class RowSymbol;
+class SymbolLabel;
 
 // The schedule section: the check interval's row and slider, the working-hours switch and,
 // while working hours are used, the start and end pickers with the shift's length and the
@@ -51,7 +51,7 @@ class ScheduleView : public QWidget {
     QComboBox* startPicker_ = nullptr;
     QComboBox* endPicker_ = nullptr;
     QWidget* shift_ = nullptr;
-    RowSymbol* moon_ = nullptr;
+    SymbolLabel* moon_ = nullptr;
     LookLabel* shiftText_ = nullptr;
     QWidget* weekdayRow_ = nullptr;
     std::vector<DayChipButton*> chips_;  // Monday first

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <ctime>
+#include <memory>
+
+#include "base/calendar.h"
+#include "engine/script_runner.h"
+#include "power/sleep_preventer.h"
+#include "stats/usage_stats.h"
+#include "support/fake_platform.h"
+#include "support/log_capture.h"
+#include "support/manual_serial_queue.h"
+#include "support/memory_defaults_store.h"
+#include "support/scripted_random.h"
+#include "support/virtual_run_loop.h"
+
+namespace lumeto::testing {
+
+// A UTC instant from its parts.
+inline Date utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
+    std::tm parts{};
+    parts.tm_year = year - 1900;
+    parts.tm_mon = month - 1;
+    parts.tm_mday = day;
+    parts.tm_hour = hour;
+    parts.tm_min = minute;
+    parts.tm_sec = second;
+    return Date{static_cast<double>(timegm(&parts))};
+}
+
+// The engine over fakes, on virtual time, in UTC and US English unless the calendar is changed
+// before start(). The clock starts on Monday 2025-03-03 10:00 UTC unless given another instant.
+// Members are public: fixtures and helpers reach into the fakes directly.
+struct EngineRig {
+    static Date defaultStart() { return utc(2025, 3, 3, 10, 0); }
+
+    explicit EngineRig(Date startTime = defaultStart()) : loop(startTime) {}
+    EngineRig(const EngineRig&) = delete;
+    EngineRig& operator=(const EngineRig&) = delete;
+
+    // Builds the engine over the fakes.
+    void start() { engine = std::make_unique<ScriptRunner>(services()); }
+
+    EngineServices services() {
+        return EngineServices{loop,     loop, simulation, sleeper, random,    logs.log,  defaults,
+                              calendar, idle, input,      session, workspace, preventer, stats};
+    }
+
+    VirtualRunLoop loop;
+    ManualSerialQueue simulation{loop};
+    RecordingSleeper sleeper;
+    ScriptedRandom random;
+    LogCapture logs;
+    MemoryDefaultsStore defaults;
+    Calendar calendar{"UTC", "en_US"};
+    FakeIdleTimeSource idle;
+    FakeInputPoster input;
+    FakeSessionEvents session;
+    FakeWorkspace workspace;
+    FakePowerAssertions assertions;
+    FakeKeepAwakeLauncher launcher;
+    SleepPreventer preventer{assertions, launcher, logs.log};
+    UsageStats stats{defaults, calendar, loop, loop, logs.log};
+    std::unique_ptr<ScriptRunner> engine;
+};
+
+}  // namespace lumeto::testing
