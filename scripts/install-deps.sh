@@ -4,17 +4,22 @@ set -euo pipefail
 
 what="${1:-test}"
 
-# Build: the toolchain, the logic's libraries, Qt Core/DBus and the X11 client libraries.
+# Build: the toolchain, the logic's libraries, Qt Core/DBus, the X11 client libraries, the
+# Wayland client library with the protocol descriptions its bindings are generated from, xkbcommon
+# (the virtual keyboard's keymap) and libevdev (uinput).
 build_packages=(cmake ninja-build g++ pkg-config libicu-dev nlohmann-json3-dev libplist-dev
-    qt6-base-dev libx11-dev libxext-dev libxss-dev libxtst-dev)
+    qt6-base-dev libx11-dev libxext-dev libxss-dev libxtst-dev
+    libwayland-dev wayland-protocols plasma-wayland-protocols libxkbcommon-dev libevdev-dev)
 # Run: what the program calls at run time (systemd-inhibit, xdg-open), a D-Bus daemon, Qt's
 # SVG icon engine for the panel's fallback symbols, and Qt's Wayland platform for native windows
 # in Wayland sessions.
 run_packages=(systemd xdg-utils dbus libqt6svg6 qt6-wayland)
 # Test: test frameworks, formatting check, and the real services the integration tests start
-# (tint2 is the XEmbed tray host of the tray tests).
+# (tint2 is the XEmbed tray host of the tray tests; mutter, sway and kwin-wayland run headless
+# with Xwayland for the Wayland tests).
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang-format
-    xvfb xauth xdotool x11-utils dbus python3-dbusmock systemd tint2)
+    xvfb xauth xdotool x11-utils dbus python3-dbusmock systemd tint2
+    mutter sway kwin-wayland xwayland)
 
 packages=("${build_packages[@]}" "${run_packages[@]}")
 if [ "$what" = "test" ]; then
