@@ -9,7 +9,8 @@ what="${1:-test}"
 # (the virtual keyboard's keymap) and libevdev (uinput).
 build_packages=(cmake ninja-build g++ pkg-config libicu-dev nlohmann-json3-dev libplist-dev
     qt6-base-dev libx11-dev libxext-dev libxss-dev libxtst-dev
-    libwayland-dev wayland-protocols plasma-wayland-protocols libxkbcommon-dev libevdev-dev)
+    libwayland-dev wayland-protocols plasma-wayland-protocols libxkbcommon-dev libevdev-dev
+    libsodium-dev libpugixml-dev)
 # Run: what the program calls at run time (systemd-inhibit, xdg-open), a D-Bus daemon, Qt's
 # SVG icon engine for the panel's fallback symbols, and Qt's Wayland platform for native windows
 # in Wayland sessions.
@@ -19,7 +20,7 @@ run_packages=(systemd xdg-utils dbus libqt6svg6 qt6-wayland)
 # with Xwayland for the Wayland tests).
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang-format
     xvfb xauth xdotool x11-utils dbus python3-dbusmock systemd tint2
-    mutter sway kwin-wayland xwayland)
+    mutter sway kwin-wayland xwayland x11-xserver-utils)
 
 packages=("${build_packages[@]}" "${run_packages[@]}")
 if [ "$what" = "test" ]; then

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/backend_selector.h"
+#include "app/linux_input_selection.h"
 #include "app/locale_from_environment.h"
 #include "platform/linux/freedesktop_idle_time_source.h"
 #include "platform/linux/gnome_session_inhibitor.h"
@@ -11,10 +12,9 @@
 #include "platform/linux/logind_inhibitor.h"
 #include "platform/linux/mutter_idle_time_source.h"
 #include "platform/linux/null_backends.h"
+#include "platform/linux/wayland/wayland_idle_time_source.h"
 #include "platform/linux/xscreensaver_idle_time_source.h"
 #include "platform/linux/xsync_idle_time_source.h"
-#include "platform/linux/xtest_input_permission.h"
-#include "platform/linux/xtest_input_poster.h"
 
 namespace lumeto {
 
@@ -33,12 +33,21 @@ std::unique_ptr<IdleTimeSource> selectIdleTime(bool wayland, const QDBusConnecti
     }
     candidates.push_back({"org.gnome.Mutter.IdleMonitor",
                           ifAvailable<IdleTimeSource, lp::MutterIdleTimeSource>(sessionBus)});
+    if (wayland) {
+        // KWin and wlroots compositors: their idle notifications turned into a reading.
+        candidates.push_back({"Wayland idle notifications",
+                              ifAvailable<IdleTimeSource, lp::WaylandIdleTimeSource>()});
+    }
     candidates.push_back({"org.freedesktop.ScreenSaver",
                           ifAvailable<IdleTimeSource, lp::FreedesktopIdleTimeSource>(sessionBus)});
-    return selectBackend<IdleTimeSource>(
+    auto source = selectBackend<IdleTimeSource>(
         "Idle time source", candidates,
         {"none (idle time reads 0)", [] { return std::make_unique<lp::NullIdleTimeSource>(); }},
         log);
+    if (const auto* notifications = dynamic_cast<lp::WaylandIdleTimeSource*>(source.get())) {
+        log.info("Wayland idle protocol: " + notifications->protocolName());
+    }
+    return source;
 }
 
 std::unique_ptr<PowerAssertions> selectPowerAssertions(const QDBusConnection& sessionBus,
@@ -78,20 +87,7 @@ LinuxServices::LinuxServices(Log& log)
     const bool wayland = isWaylandSession();
     idleTime_ = selectIdleTime(wayland, sessionBus_, log_);
 
-    const lp::XTestInputPoster* xtest = nullptr;
-    if (!wayland) {
-        if (auto poster = ifAvailable<InputPoster, lp::XTestInputPoster>()()) {
-            xtest = static_cast<const lp::XTestInputPoster*>(poster.get());
-            input_ = std::move(poster);
-            log_.info("Input backend: XTest");
-        }
-    }
-    if (!input_) {
-        input_ = std::make_unique<lp::NullInputPoster>();
-        log_.info(wayland ? "Input backend: none yet for Wayland sessions"
-                          : "Input backend: none (no X server with XTest)");
-    }
-    inputPermission_ = std::make_unique<lp::XTestInputPermission>(xtest);
+    input_ = selectLinuxInput(wayland, defaults_, mainQueue_, log_);
 
     powerAssertions_ = selectPowerAssertions(sessionBus_, systemBus_, log_);
     sessionEvents_ = std::make_unique<lp::LinuxSessionEvents>(systemBus_, sessionBus_);
@@ -100,7 +96,7 @@ LinuxServices::LinuxServices(Log& log)
     preventer_ = std::make_unique<SleepPreventer>(*powerAssertions_, keepAwake_, log_);
     stats_ = std::make_unique<UsageStats>(defaults_, calendar_, clock_, mainQueue_, log_);
     launchAtLogin_ = std::make_unique<LaunchAtLogin>(*loginItem_, defaults_, log_);
-    permissions_ = std::make_unique<PermissionsHandler>(*inputPermission_, workspace_);
+    permissions_ = std::make_unique<PermissionsHandler>(*input_.permission, workspace_);
 }
 
 LinuxServices::~LinuxServices() {
@@ -112,7 +108,7 @@ ScriptRunner& LinuxServices::startEngine() {
         simulationQueue_ = std::make_unique<ThreadSerialQueue>("org.lumeto.Lumeto.simulation");
         engine_ = std::make_unique<ScriptRunner>(EngineServices{
             clock_, mainQueue_, *simulationQueue_, sleeper_, random_, log_, defaults_, calendar_,
-            *idleTime_, *input_, *sessionEvents_, workspace_, *preventer_, *stats_});
+            *idleTime_, *input_.poster, *sessionEvents_, workspace_, *preventer_, *stats_});
     }
     return *engine_;
 }

@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <memory>
 
+#include "app/linux_input_selection.h"
 #include "base/calendar.h"
 #include "base/clock.h"
 #include "base/log.h"
@@ -45,6 +46,9 @@ class LinuxServices {
     const Calendar& calendar() const { return calendar_; }
     const Clock& clock() const { return clock_; }
     MainQueue& mainQueue() { return mainQueue_; }
+    Workspace& workspace() { return workspace_; }
+    // What the first-run window says about the input path this session uses.
+    const ui::PermissionTexts& permissionTexts() const { return input_.permissionTexts; }
 
     // Whether this is a Wayland session, where X11 input and idle counters do not reach the
     // compositor.
@@ -62,8 +66,7 @@ class LinuxServices {
     QDBusConnection systemBus_;
 
     std::unique_ptr<IdleTimeSource> idleTime_;
-    std::unique_ptr<InputPoster> input_;
-    std::unique_ptr<InputPermission> inputPermission_;
+    LinuxInput input_;
     std::unique_ptr<PowerAssertions> powerAssertions_;
     linux_platform::SystemdInhibitLauncher keepAwake_;
     std::unique_ptr<linux_platform::LinuxSessionEvents> sessionEvents_;

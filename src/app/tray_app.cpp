@@ -17,14 +17,20 @@
 
 #include "app/linux_services.h"
 #include "app/termination_signals.h"
+#include "app/update_config.h"
 #include "base/log.h"
 #include "format/display_formatters.h"
+#include "platform/linux/qt_update_transport.h"
 #include "platform/linux/x11_display.h"
+#include "platform/linux/xdg_download_folder.h"
+#include "system/update/updater.h"
 #include "ui/menubar/about_text.h"
 #include "ui/onboarding/onboarding_model.h"
 #include "ui/qt/panel/panel_context.h"
 #include "ui/qt/tray/tray_controller.h"
 #include "ui/qt/widgets/app_icon.h"
+#include "ui/qt/windows/update_dialog.h"
+#include "ui/update/update_menu_link.h"
 
 #ifndef LUMETO_VERSION
 #define LUMETO_VERSION ""
@@ -242,10 +248,21 @@ int runTrayApp(int& argc, char** argv) {
     ScriptRunner& engine = services.startEngine();
     const DisplayFormatters formatters(services.calendar(), services.clock());
 
+    // Software updates: the dialog, the transport and the download folder live as long as the
+    // updater, which is declared after them and so goes first.
+    const UpdaterConfig updateConfig = updaterConfigFromBuild();
+    linux_platform::QtUpdateTransport updateTransport;
+    linux_platform::XdgDownloadFolder updateDownloads =
+        linux_platform::XdgDownloadFolder::forCurrentUser();
+    ui::UpdateDialog updateDialog(updateConfig.shortVersion, services.workspace());
+    Updater updater(updateConfig, updateTransport, updateDownloads, updateDialog,
+                    services.workspace(), services.defaults(), services.mainQueue(),
+                    services.clock(), log);
+    updater.start();
+
+    // The tray closes the panel before "Check for Updates…" runs.
     ui::FooterActions footer;
-    // Updates are not part of this build: both update entries stay disabled and do nothing.
-    footer.onCheckForUpdates = [] {};
-    footer.setChecksAutomatically = [](bool) {};
+    ui::linkUpdateEntries(footer, updater);
     ui::PanelContext panel{engine,
                            services.usageStats(),
                            services.launchAtLogin(),
@@ -256,13 +273,14 @@ int runTrayApp(int& argc, char** argv) {
                            services.clock(),
                            services.mainQueue(),
                            std::move(footer),
-                           [] { return ui::UpdateMenuState{}; }};
+                           [&updater] { return ui::updateMenuState(updater); },
+                           &updater.announcer()};
 
     {
         ui::TrayController tray(
             ui::TrayServices{engine, services.calendar(), formatters, services.defaults(),
                              services.permissions(), services.mainQueue(), log, std::move(panel),
-                             ui::linuxOnboardingTexts(ui::x11PermissionTexts()), buildVersion()});
+                             ui::linuxOnboardingTexts(services.permissionTexts()), buildVersion()});
         TerminationSignals stopOnSignal([&tray](int) { tray.quit(); });
         tray.start();
         QApplication::exec();

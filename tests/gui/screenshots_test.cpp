@@ -15,6 +15,7 @@
 #include "gui/support/screen_grab.h"
 #include "support/widgets/panel_rig.h"
 #include "ui/menubar/status_item_model.h"
+#include "ui/onboarding/linux_permission_texts.h"
 #include "ui/onboarding/onboarding_model.h"
 #include "ui/qt/panel/panel_view.h"
 #include "ui/qt/tray/panel_popup.h"

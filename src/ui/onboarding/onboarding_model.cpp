@@ -16,23 +16,6 @@ PermissionTexts macAccessibilityPermissionTexts() {
     };
 }
 
-PermissionTexts x11PermissionTexts() {
-    return PermissionTexts{
-        .missingTitle = "XTest is not available",
-        .missingExplanation =
-            "On X11 Lumeto moves the pointer through the XTest extension, and this display does "
-            "not offer it. Lumeto uses it for that alone. It never reads your screen or what you "
-            "type.",
-        .instructions = {"Check that your X server loads the XTEST extension.",
-                         "Log out and back in to a session that offers it.",
-                         "Come back here. This screen updates by itself."},
-        .settingsButtonTitle = std::nullopt,
-        .grantedTitle = "Nothing to grant",
-        .grantedExplanation =
-            "On X11 Lumeto needs no permission: XTest is available. You can continue.",
-    };
-}
-
 OnboardingTexts macOnboardingTexts() {
     return OnboardingTexts{
         .welcomeMessage =

@@ -34,8 +34,7 @@ struct PermissionTexts {
 
 // The Accessibility permission of macOS: a switch in System Settings.
 PermissionTexts macAccessibilityPermissionTexts();
-// X11: any client may send XTest input, so there is nothing to grant while the server offers it.
-PermissionTexts x11PermissionTexts();
+// The Linux paths' texts are in linux_permission_texts.h.
 
 // What the window says about the platform it runs on: the welcome step's tagline, the ready
 // step's text and the permission step's texts. Every other text is the same everywhere.

@@ -1,4 +1,5 @@
 #include "ui/onboarding/onboarding_model.h"
+#include "ui/onboarding/linux_permission_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -450,6 +451,56 @@ TEST_F(OnboardingModelTest, ClosingWithoutFinishingStoresNothing) {
     model->disappear();
     model.reset();
     EXPECT_TRUE(defaults.writes.empty());
+}
+
+// Each Linux input path asks for what it needs: nothing where the compositor or XTest serves,
+// the desktop's consent for the portal, and a system rule for the virtual input device.
+TEST(OnboardingScreenTest, EachLinuxInputPathAsksForWhatItNeeds) {
+    struct Case {
+        std::string name;
+        ui::PermissionTexts permission;
+        std::string missingTitle;
+        std::optional<std::string> button;
+        std::string grantedTitle;
+    };
+    const std::vector<Case> cases{
+        {"x11", ui::x11PermissionTexts(), "XTest is not available", std::nullopt,
+         "Nothing to grant"},
+        {"compositor", ui::compositorPermissionTexts("KDE Plasma"), "Input is not available",
+         std::nullopt, "Nothing to grant"},
+        {"portal", ui::portalPermissionTexts(), "Allow remote input", "Allow Input",
+         "Permission granted"},
+        {"uinput with polkit", ui::uinputPermissionTexts(true), "Allow virtual input",
+         "Install Rule", "Permission granted"},
+        {"uinput without polkit", ui::uinputPermissionTexts(false), "Allow virtual input",
+         "Show Command", "Permission granted"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto texts = ui::linuxOnboardingTexts(c.permission);
+        const auto missing = ui::onboardingScreen({OnboardingStep::permission, false}, texts);
+        EXPECT_EQ(missing.title, c.missingTitle);
+        EXPECT_EQ(missing.settingsButtonTitle, c.button);
+        EXPECT_EQ(missing.instructions.size(), 3U);
+        EXPECT_EQ(missing.instructions.back().text,
+                  "Come back here. This screen updates by itself.");
+        EXPECT_EQ(missing.defaultButton,
+                  c.button ? OnboardingDefaultButton::settings : OnboardingDefaultButton::none);
+        if (c.button) {
+            // The first instruction names the button the step shows.
+            EXPECT_NE(missing.instructions.front().text.find(*c.button), std::string::npos);
+        }
+        EXPECT_NE(missing.message.find("It never reads your screen or what you type."),
+                  std::string::npos);
+
+        const auto granted = ui::onboardingScreen({OnboardingStep::permission, true}, texts);
+        EXPECT_EQ(granted.title, c.grantedTitle);
+        EXPECT_FALSE(granted.settingsButtonTitle);
+        EXPECT_EQ(granted.defaultButton, OnboardingDefaultButton::footer);
+    }
+    EXPECT_EQ(ui::compositorPermissionTexts("sway").grantedExplanation,
+              "On sway Lumeto needs no permission: it moves the pointer through the desktop's own "
+              "input service. You can continue.");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ui/menubar/about_text.h"
+#include "ui/onboarding/linux_permission_texts.h"
 #include "ui/onboarding/onboarding_model.h"
 #include "ui/qt/tray/tray_controller.h"
 

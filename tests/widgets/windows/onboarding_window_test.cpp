@@ -1,6 +1,7 @@
 // The fakes come before any Qt header: Qt's `emit` macro would rewrite their emit().
 #include "support/fake_platform.h"
 #include "support/virtual_run_loop.h"
+#include "ui/onboarding/linux_permission_texts.h"
 
 #include "ui/qt/windows/onboarding_window.h"
 

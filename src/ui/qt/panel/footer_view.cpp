@@ -10,6 +10,7 @@
 #include <QShortcut>
 #include <QToolButton>
 
+#include "ui/menubar/panel_header_model.h"
 #include "ui/qt/widgets/look_mapping.h"
 #include "ui/qt/widgets/symbol_icons.h"
 
@@ -72,7 +73,13 @@ FooterView::FooterView(PanelContext& context, QWidget* parent)
 
     applyColours();
     rebuildMenu();
+    if (context.updatesAnnouncer != nullptr) {
+        relay_ = std::make_unique<ChangeRelay>(context.mainQueue, [this] { rebuildMenu(); });
+        relay_->observe(*context.updatesAnnouncer);
+    }
 }
+
+FooterView::~FooterView() = default;
 
 void FooterView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <memory>
 
 #include "ui/menubar/footer_menu_model.h"
 #include "ui/qt/panel/panel_context.h"
@@ -12,14 +13,18 @@ class QToolButton;
 
 namespace lumeto::ui {
 
+class ChangeRelay;
+
 // The panel's last row: the More menu (About, the update commands and, when offered, the debug
 // window) and the Quit button with its keyboard shortcut, over FooterMenuModel. The menu is
-// built anew from the model each time it opens, so it always shows the updater's current state.
+// built anew from the model each time it opens and after each of the updater's announcements,
+// so it always shows the updater's current state.
 class FooterView : public QWidget {
     Q_OBJECT
 
   public:
     explicit FooterView(PanelContext& context, QWidget* parent = nullptr);
+    ~FooterView() override;
 
   protected:
     void changeEvent(QEvent* event) override;
@@ -33,6 +38,7 @@ class FooterView : public QWidget {
     QMenu* menu_ = nullptr;
     QPushButton* quit_ = nullptr;
     QShortcut* quitShortcut_ = nullptr;
+    std::unique_ptr<ChangeRelay> relay_;  // last: dropped first, so no queued redraw outlives us
 };
 
 }  // namespace lumeto::ui

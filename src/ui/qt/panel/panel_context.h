@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "base/announcer.h"
 #include "base/calendar.h"
 #include "base/clock.h"
 #include "base/defaults_store.h"
@@ -33,6 +34,9 @@ struct PanelContext {
     FooterActions footerActions;
     // The updater's values, read each time the More menu is drawn.
     std::function<UpdateMenuState()> updates;
+    // Announces before the updater's values change, so that an open More menu is redrawn; may
+    // be null when they never change.
+    Announcer* updatesAnnouncer = nullptr;
 };
 
 }  // namespace lumeto::ui

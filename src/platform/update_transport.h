@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace lumeto {
+
+// What a fetch brought back: the whole body, or why there is none.
+struct FetchResult {
+    bool ok = false;
+    std::string body;   // the bytes as received; empty on failure
+    std::string error;  // a short sentence for the user and the log; empty on success
+
+    static FetchResult success(std::string bytes) {
+        return FetchResult{true, std::move(bytes), {}};
+    }
+    static FetchResult failure(std::string why) { return FetchResult{false, {}, std::move(why)}; }
+};
+
+// Fetches the update feed and archives. Only HTTPS, except plain HTTP to a loopback host; a
+// redirect may not leave HTTPS; a transfer that stalls is abandoned; a body larger than
+// `maxBytes` is refused without reading the rest.
+class UpdateTransport {
+  public:
+    virtual ~UpdateTransport() = default;
+    // Main thread. Calls `done` exactly once, on the main thread, never from inside fetch().
+    virtual void fetch(const std::string& url, std::uint64_t maxBytes,
+                       std::function<void(FetchResult)> done) = 0;
+};
+
+}  // namespace lumeto

@@ -1,0 +1,83 @@
+#include "ui/onboarding/linux_permission_texts.h"
+
+namespace lumeto::ui {
+
+namespace {
+
+constexpr const char* comeBack = "Come back here. This screen updates by itself.";
+constexpr const char* onlyForThat =
+    "Lumeto uses it for that alone. It never reads your screen or what you type.";
+
+}  // namespace
+
+PermissionTexts x11PermissionTexts() {
+    return PermissionTexts{
+        .missingTitle = "XTest is not available",
+        .missingExplanation =
+            "On X11 Lumeto moves the pointer through the XTest extension, and this display does "
+            "not offer it. " +
+            std::string(onlyForThat),
+        .instructions = {"Check that your X server loads the XTEST extension.",
+                         "Log out and back in to a session that offers it.", comeBack},
+        .settingsButtonTitle = std::nullopt,
+        .grantedTitle = "Nothing to grant",
+        .grantedExplanation =
+            "On X11 Lumeto needs no permission: XTest is available. You can continue.",
+    };
+}
+
+PermissionTexts compositorPermissionTexts(const std::string& desktop) {
+    return PermissionTexts{
+        .missingTitle = "Input is not available",
+        .missingExplanation = "Lumeto moves the pointer through " + desktop +
+                              "'s own input service, and it did not answer. " + onlyForThat,
+        .instructions = {"Log out and back in, so that " + desktop + " starts afresh.",
+                         "Start Lumeto again.", comeBack},
+        .settingsButtonTitle = std::nullopt,
+        .grantedTitle = "Nothing to grant",
+        .grantedExplanation = "On " + desktop +
+                              " Lumeto needs no permission: it moves the pointer through the "
+                              "desktop's own input service. You can continue.",
+    };
+}
+
+PermissionTexts portalPermissionTexts() {
+    return PermissionTexts{
+        .missingTitle = "Allow remote input",
+        .missingExplanation =
+            "Your desktop lets apps move the pointer only after you allow remote input once. " +
+            std::string(onlyForThat),
+        .instructions = {"Click Allow Input below.",
+                         "Choose Share or Allow in the window your desktop shows.", comeBack},
+        .settingsButtonTitle = "Allow Input",
+        .grantedTitle = "Permission granted",
+        .grantedExplanation = "Lumeto can now keep you active. You can continue.",
+    };
+}
+
+PermissionTexts uinputPermissionTexts(bool canInstallRule) {
+    PermissionTexts texts{
+        .missingTitle = "Allow virtual input",
+        .missingExplanation =
+            "This desktop has no input service for apps, so Lumeto moves the pointer with a "
+            "virtual input device. A small system rule must allow your account to create it. " +
+            std::string(onlyForThat),
+        .instructions = {},
+        .settingsButtonTitle = std::nullopt,
+        .grantedTitle = "Permission granted",
+        .grantedExplanation =
+            "Lumeto can create its virtual input device and keep you active. You can continue.",
+    };
+    if (canInstallRule) {
+        texts.instructions = {"Click Install Rule below.",
+                              "Enter your password when the system asks for it.", comeBack};
+        texts.settingsButtonTitle = "Install Rule";
+    } else {
+        texts.instructions = {"Click Show Command below.",
+                              "Run the command from that page in a terminal.", comeBack};
+        texts.settingsButtonTitle = "Show Command";
+    }
+    return texts;
+}
+
+}  // namespace lumeto::ui

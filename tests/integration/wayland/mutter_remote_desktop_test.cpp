@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <QDBusConnectionInterface>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "platform/linux/mutter_idle_time_source.h"
+#include "platform/linux/mutter_remote_desktop_input_poster.h"
+#include "platform/linux/xtest_input_poster.h"
+#include "remote_input_helpers.h"
+#include "support/integration/spawned_process.h"
+#include "support/integration/wayland_compositor.h"
+
+namespace lumeto::testing {
+namespace {
+
+using linux_platform::MutterIdleTimeSource;
+using linux_platform::MutterRemoteDesktopInputPoster;
+using linux_platform::XTestInputPoster;
+
+// The compositor's idle clock is "idle" once it passes this, and "reset" while below 1 s.
+constexpr double idleSeconds = 1.5;
+
+double idleNow(MutterIdleTimeSource& idle) {
+    const IdleReading reading = idle.readIdleTime();
+    EXPECT_FALSE(reading.failed()) << reading.error;
+    return reading.seconds;
+}
+
+// Waits until the compositor has seen no input for a while.
+bool waitUntilIdle(MutterIdleTimeSource& idle) {
+    return pollUntil([&] { return idleNow(idle) >= idleSeconds; });
+}
+
+std::string skipReason(const HeadlessCompositor::Options& options) {
+    return HeadlessCompositor::unavailableReason(CompositorKind::Mutter, options);
+}
+
+TEST(MutterRemoteDesktopTest, TheJiggleAndF15EachResetTheCompositorsIdleClock) {
+    const HeadlessCompositor::Options options;
+    if (const std::string missing = skipReason(options); !missing.empty()) {
+        GTEST_SKIP() << missing;
+    }
+    HeadlessCompositor mutter(CompositorKind::Mutter, options);
+    ASSERT_TRUE(mutter.isRunning()) << mutter.startError();
+    MutterIdleTimeSource idle(mutter.sessionBus());
+    MutterRemoteDesktopInputPoster poster(QString::fromStdString(mutter.sessionBusAddress()));
+    ASSERT_TRUE(idle.isAvailable());
+    ASSERT_TRUE(poster.isAvailable());
+
+    // Nobody touches a headless compositor: its clock only grows.
+    const double first = idleNow(idle);
+    ASSERT_TRUE(waitUntilIdle(idle));
+    EXPECT_GT(idleNow(idle), first);
+
+    LogCapture log;
+    ASSERT_TRUE(jiggleOnWorker(poster, log)) << ::testing::PrintToString(log.lines());
+    EXPECT_LT(idleNow(idle), 1.0);
+
+    ASSERT_TRUE(waitUntilIdle(idle));
+    ASSERT_TRUE(pressF15OnWorker(poster));
+    EXPECT_LT(idleNow(idle), 1.0);
+    EXPECT_FALSE(poster.refusesSessions());
+}
+
+TEST(MutterRemoteDesktopTest, AfterTheCompositorRestartsTheNudgeWorksAgain) {
+    const HeadlessCompositor::Options options;
+    if (const std::string missing = skipReason(options); !missing.empty()) {
+        GTEST_SKIP() << missing;
+    }
+    HeadlessCompositor mutter(CompositorKind::Mutter, options);
+    ASSERT_TRUE(mutter.isRunning()) << mutter.startError();
+    MutterRemoteDesktopInputPoster poster(QString::fromStdString(mutter.sessionBusAddress()));
+    LogCapture log;
+    ASSERT_TRUE(jiggleOnWorker(poster, log));
+
+    // A new mutter on the same session bus, as after a crash of the desktop's compositor.
+    mutter.stop();
+    SpawnedProcess::Options spawn;
+    spawn.quiet = true;
+    spawn.environment = {{"XDG_RUNTIME_DIR", mutter.runtimeDir()},
+                         {"DBUS_SESSION_BUS_ADDRESS", mutter.sessionBusAddress()},
+                         {"GSETTINGS_BACKEND", "memory"}};
+    spawn.unsetEnvironment = {"WAYLAND_DISPLAY", "DISPLAY", "XDG_SESSION_TYPE"};
+    SpawnedProcess again(
+        {"mutter", "--headless", "--wayland", "--no-x11", "--wayland-display=wayland-again"},
+        spawn);
+    QDBusConnection bus = mutter.sessionBus(QStringLiteral("restart-watch"));
+    ASSERT_TRUE(pollUntil([&] {
+        for (const char* name :
+             {MutterRemoteDesktopInputPoster::service, MutterIdleTimeSource::service}) {
+            if (!bus.interface()->isServiceRegistered(QString::fromLatin1(name)).value()) {
+                return false;
+            }
+        }
+        return true;
+    }));
+
+    MutterIdleTimeSource idle(mutter.sessionBus());
+    ASSERT_TRUE(waitUntilIdle(idle));
+    ASSERT_TRUE(jiggleOnWorker(poster, log)) << ::testing::PrintToString(log.lines());
+    EXPECT_LT(idleNow(idle), 1.0);
+}
+
+TEST(MutterRemoteDesktopTest, XTestIntoXwaylandLeavesTheCompositorsClockRunning) {
+    HeadlessCompositor::Options options;
+    options.xwayland = true;
+    if (const std::string missing = skipReason(options); !missing.empty()) {
+        GTEST_SKIP() << missing;
+    }
+    HeadlessCompositor mutter(CompositorKind::Mutter, options);
+    ASSERT_TRUE(mutter.isRunning()) << mutter.startError();
+    ASSERT_FALSE(mutter.xDisplay().empty());
+    // Xlib finds the server's cookie through the environment; removed again after.
+    struct XAuthorityFor {
+        explicit XAuthorityFor(const std::string& file) {
+            if (!file.empty()) {
+                setenv("XAUTHORITY", file.c_str(), 1);
+            }
+        }
+        ~XAuthorityFor() { unsetenv("XAUTHORITY"); }
+    } xauthority(mutter.xAuthority());
+    XTestInputPoster xtest(mutter.xDisplay());
+    ASSERT_TRUE(xtest.isAvailable());
+    MutterIdleTimeSource idle(mutter.sessionBus());
+
+    ASSERT_TRUE(waitUntilIdle(idle));
+    const double before = idleNow(idle);
+    LogCapture log;
+    ASSERT_TRUE(jiggleOnWorker(xtest, log)) << ::testing::PrintToString(log.lines());
+    ASSERT_TRUE(pressF15OnWorker(xtest));
+    // The X server took the input; the compositor's clock went on as if nothing happened.
+    EXPECT_GE(idleNow(idle), before);
+
+    // Our own path on the same compositor does reset it.
+    MutterRemoteDesktopInputPoster poster(QString::fromStdString(mutter.sessionBusAddress()));
+    ASSERT_TRUE(jiggleOnWorker(poster, log));
+    EXPECT_LT(idleNow(idle), 1.0);
+}
+
+}  // namespace
+}  // namespace lumeto::testing

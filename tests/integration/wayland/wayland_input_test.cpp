@@ -1,0 +1,423 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/random_source.h"
+#include "base/thread_serial_queue.h"
+#include "engine/activity_simulation.h"
+#include "platform/linux/wayland/kwin_fake_input_poster.h"
+#include "platform/linux/wayland/wayland_connection.h"
+#include "platform/linux/wayland/wayland_idle_time_source.h"
+#include "platform/linux/wayland/wlr_virtual_input_poster.h"
+#include "platform/linux/xsync_idle_time_source.h"
+#include "platform/linux/xtest_input_poster.h"
+#include "support/integration/wayland_compositor.h"
+#include "support/log_capture.h"
+
+namespace lumeto::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using linux_platform::KWinFakeInputPoster;
+using linux_platform::WaylandConnection;
+using linux_platform::WaylandIdleTimeSource;
+using linux_platform::WlrVirtualInputPoster;
+using linux_platform::XSyncIdleTimeSource;
+using linux_platform::XTestInputPoster;
+using Clock = std::chrono::steady_clock;
+
+// Polls `condition` until it holds or `timeout` passes; the state of a real compositor is
+// announced by nothing we could wait on.
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (!condition()) {
+        if (Clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// Sets an environment variable for the life of the object, then puts the old value back.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            old_ = old;
+        }
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_) {
+            setenv(name_, old_->c_str(), 1);
+        } else {
+            unsetenv(name_);
+        }
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// A private folder, removed with what it holds when the object goes.
+class TempDir {
+  public:
+    explicit TempDir(std::string pattern) {
+        if (mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp failed");
+        }
+        path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const fs::path& path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+// KWin shows its fake input only to a client whose installed desktop file lists the
+// interface in X-KDE-Wayland-Interfaces and names the client's executable in Exec. The client
+// here is this test program, so it gets such a file, installed in a private XDG_DATA_HOME that
+// the compositor inherits.
+class KWinDesktopFile {
+  public:
+    // This program's real path.
+    static fs::path self() { return fs::canonical("/proc/self/exe"); }
+
+    // `exec` is the Exec line's value; `allowFakeInput` adds the interface.
+    KWinDesktopFile(const std::string& exec, bool allowFakeInput)
+        : dataHome_("/tmp/lumeto-wl-data-XXXXXX") {
+        const fs::path applications = dataHome_.path() / "applications";
+        fs::create_directories(applications);
+        std::ofstream file(applications / "org.lumeto.Lumeto.desktop");
+        file << "[Desktop Entry]\n"
+                "Type=Application\n"
+                "Name=Lumeto\n"
+             << "Exec=" << exec << "\n";
+        if (allowFakeInput) {
+            file << "X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n";
+        }
+        env_ = std::make_unique<ScopedEnv>("XDG_DATA_HOME", dataHome_.path().string());
+    }
+
+  private:
+    TempDir dataHome_;
+    std::unique_ptr<ScopedEnv> env_;
+};
+
+// One compositor with its idle clock reader and the input poster for it.
+class CompositorRig {
+  public:
+    CompositorRig(CompositorKind kind, bool xwayland) : kind_(kind) {
+        HeadlessCompositor::Options options;
+        options.xwayland = xwayland;
+        if (kind == CompositorKind::Kwin) {
+            desktopFile_ =
+                std::make_unique<KWinDesktopFile>(KWinDesktopFile::self().string() + " %U", true);
+        }
+        compositor_ = std::make_unique<HeadlessCompositor>(kind, options);
+        if (!compositor_->isRunning()) {
+            return;
+        }
+        idle_ = std::make_unique<WaylandIdleTimeSource>(compositor_->socketPath());
+        poster_ = makePoster(compositor_->socketPath());
+    }
+
+    std::unique_ptr<InputPoster> makePoster(const std::string& socket) const {
+        if (kind_ == CompositorKind::Sway) {
+            return std::make_unique<WlrVirtualInputPoster>(socket);
+        }
+        return std::make_unique<KWinFakeInputPoster>(socket);
+    }
+
+    HeadlessCompositor& compositor() { return *compositor_; }
+    InputPoster& poster() { return *poster_; }
+    bool posterAvailable() const {
+        if (kind_ == CompositorKind::Sway) {
+            return dynamic_cast<WlrVirtualInputPoster&>(*poster_).isAvailable();
+        }
+        return dynamic_cast<KWinFakeInputPoster&>(*poster_).isAvailable();
+    }
+
+    double idleSeconds() {
+        const IdleReading reading = idle_->readIdleTime();
+        EXPECT_FALSE(reading.failed()) << reading.error;
+        return reading.seconds;
+    }
+    bool waitUntilIdleFor(double seconds) {
+        return waitUntil([&] { return idleSeconds() >= seconds; }, std::chrono::seconds(20));
+    }
+    bool waitUntilIdleBelow(double seconds) {
+        return waitUntil([&] { return idleSeconds() < seconds; }, std::chrono::seconds(5));
+    }
+
+  private:
+    CompositorKind kind_;
+    std::unique_ptr<KWinDesktopFile> desktopFile_;
+    std::unique_ptr<HeadlessCompositor> compositor_;
+    std::unique_ptr<WaylandIdleTimeSource> idle_;
+    std::unique_ptr<InputPoster> poster_;
+};
+
+std::string kindName(const ::testing::TestParamInfo<CompositorKind>& info) {
+    return compositorName(info.param);
+}
+
+class WaylandInputTest : public ::testing::TestWithParam<CompositorKind> {
+  protected:
+    // Starts the compositor of this case; null (with a failure recorded) when it does not come up.
+    std::unique_ptr<CompositorRig> start(bool xwayland = false) {
+        HeadlessCompositor::Options options;
+        options.xwayland = xwayland;
+        const std::string missing = HeadlessCompositor::unavailableReason(GetParam(), options);
+        if (!missing.empty()) {
+            return nullptr;
+        }
+        auto rig = std::make_unique<CompositorRig>(GetParam(), xwayland);
+        EXPECT_TRUE(rig->compositor().isRunning()) << rig->compositor().startError();
+        if (!rig->compositor().isRunning()) {
+            return nullptr;
+        }
+        return rig;
+    }
+    std::string skipReason(bool xwayland = false) const {
+        HeadlessCompositor::Options options;
+        options.xwayland = xwayland;
+        return HeadlessCompositor::unavailableReason(GetParam(), options);
+    }
+};
+
+#define START_RIG(rig, xwayland)                                      \
+    if (const std::string why = skipReason(xwayland); !why.empty()) { \
+        GTEST_SKIP() << why;                                          \
+    }                                                                 \
+    const auto rig = start(xwayland);                                 \
+    ASSERT_NE(rig, nullptr)
+
+TEST_P(WaylandInputTest, OffersPointerAndKeyToThisClient) {
+    START_RIG(rig, false);
+    {
+        // What the compositor offers us, for the record.
+        WaylandConnection client(rig->compositor().socketPath());
+        for (const char* name :
+             {"zwlr_virtual_pointer_manager_v1", "zwp_virtual_keyboard_manager_v1",
+              "org_kde_kwin_fake_input", "ext_idle_notifier_v1", "org_kde_kwin_idle", "wl_seat"}) {
+            const auto global = client.global(name);
+            std::cout << compositorName(GetParam()) << ": " << name << " "
+                      << (global ? "v" + std::to_string(global->version) : "absent") << "\n";
+        }
+    }
+    EXPECT_TRUE(rig->posterAvailable());
+    EXPECT_TRUE(rig->poster().canPostF15());
+    const InputStatus opened = rig->poster().openPointerSource();
+    EXPECT_TRUE(opened.ok) << opened.failure;
+}
+
+TEST_P(WaylandInputTest, JiggleResetsTheCompositorsIdleClock) {
+    START_RIG(rig, false);
+    ASSERT_TRUE(rig->waitUntilIdleFor(2.0));
+
+    SystemRandomSource random;
+    ThreadSleeper sleeper;
+    LogCapture capture;
+    ASSERT_TRUE(jiggleMouse(rig->poster(), random, sleeper, capture.log));
+
+    EXPECT_TRUE(rig->waitUntilIdleBelow(1.0));
+    const std::vector<std::string> lines = capture.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("[INFO] Lumeto: Mouse jiggle: ", 0), 0u) << lines[0];
+}
+
+TEST_P(WaylandInputTest, F15AloneResetsTheCompositorsIdleClock) {
+    START_RIG(rig, false);
+    ASSERT_TRUE(rig->waitUntilIdleFor(2.0));
+
+    ThreadSleeper sleeper;
+    ASSERT_TRUE(pressF15(rig->poster(), sleeper));
+
+    EXPECT_TRUE(rig->waitUntilIdleBelow(1.0));
+    // The key went up again: a second press works the same way.
+    ASSERT_TRUE(rig->waitUntilIdleFor(2.0));
+    ASSERT_TRUE(pressF15(rig->poster(), sleeper));
+    EXPECT_TRUE(rig->waitUntilIdleBelow(1.0));
+}
+
+// X11 input into the compositor's Xwayland reaches the X server only: the compositor's own
+// clock keeps climbing. A fallback to X11 input on Wayland would leave the user shown away.
+TEST_P(WaylandInputTest, XTestIntoXwaylandLeavesTheCompositorsIdleClockRunning) {
+    START_RIG(rig, true);
+    std::optional<ScopedEnv> authority;
+    if (!rig->compositor().xAuthority().empty()) {
+        authority.emplace("XAUTHORITY", rig->compositor().xAuthority());
+    }
+    XTestInputPoster xtest(rig->compositor().xDisplay());
+    ASSERT_TRUE(xtest.isAvailable()) << rig->compositor().xDisplay();
+    XSyncIdleTimeSource xIdle(rig->compositor().xDisplay());
+    ASSERT_TRUE(xIdle.isAvailable());
+    const auto xIdleSeconds = [&] {
+        const IdleReading reading = xIdle.readIdleTime();
+        EXPECT_FALSE(reading.failed()) << reading.error;
+        return reading.seconds;
+    };
+    // Both clocks run: the X server's too, so that its reset below shows the input arrived.
+    ASSERT_TRUE(rig->waitUntilIdleFor(2.0));
+    ASSERT_TRUE(waitUntil([&] { return xIdleSeconds() >= 1.5; }, std::chrono::seconds(10)));
+    const double before = rig->idleSeconds();
+
+    SystemRandomSource random;
+    ThreadSleeper sleeper;
+    LogCapture capture;
+    ASSERT_TRUE(jiggleMouse(xtest, random, sleeper, capture.log));
+    ASSERT_TRUE(pressF15(xtest, sleeper));
+    // The X server did get the input.
+    EXPECT_LT(xIdleSeconds(), 1.0);
+
+    // Watched for a while, the compositor's clock never goes back.
+    double last = before;
+    const bool reset = waitUntil(
+        [&] {
+            const double now = rig->idleSeconds();
+            const bool wentBack = now < last;
+            last = now;
+            return wentBack;
+        },
+        std::chrono::milliseconds(1500));
+    EXPECT_FALSE(reset) << "idle went from " << before << " s back to " << last << " s";
+    EXPECT_GE(last, before);
+
+    // The same rig sees our own input at once: the reader was not blind.
+    ASSERT_TRUE(jiggleMouse(rig->poster(), random, sleeper, capture.log));
+    EXPECT_TRUE(rig->waitUntilIdleBelow(1.0));
+}
+
+// A compositor that restarts on the same socket (here: a link moved to the new one) is reached
+// again by the very next jiggle, the broken connection replaced within the call; while no
+// compositor is there, posts fail with the reason.
+TEST_P(WaylandInputTest, PosterFindsARestartedCompositorAgain) {
+    START_RIG(first, false);
+    const TempDir linkDir("/tmp/lumeto-wl-link-XXXXXX");
+    const fs::path link = linkDir.path() / "wayland-lumeto";
+    fs::create_symlink(first->compositor().socketPath(), link);
+
+    auto poster = first->makePoster(link.string());
+    ThreadSleeper sleeper;
+    ASSERT_TRUE(poster->openPointerSource().ok);
+    ASSERT_TRUE(poster->postPointerMoved(Point{1.0, 999.0}).ok);
+    ASSERT_TRUE(pressF15(*poster, sleeper));
+
+    first->compositor().stop();
+    const auto second = start(false);
+    ASSERT_NE(second, nullptr);
+    fs::remove(link);
+    fs::create_symlink(second->compositor().socketPath(), link);
+    ASSERT_TRUE(second->waitUntilIdleFor(2.0));
+
+    SystemRandomSource random;
+    LogCapture capture;
+    EXPECT_TRUE(jiggleMouse(*poster, random, sleeper, capture.log));
+    EXPECT_TRUE(second->waitUntilIdleBelow(1.0));
+    ASSERT_TRUE(second->waitUntilIdleFor(2.0));
+    EXPECT_TRUE(pressF15(*poster, sleeper));
+    EXPECT_TRUE(second->waitUntilIdleBelow(1.0));
+
+    second->compositor().stop();
+    const InputStatus whileGone = poster->openPointerSource();
+    EXPECT_FALSE(whileGone.ok);
+    EXPECT_EQ(whileGone.failure, "Failed to connect to the Wayland compositor");
+    EXPECT_FALSE(poster->postPointerMoved(Point{1.0, 999.0}).ok);
+    EXPECT_FALSE(poster->canPostF15());
+    poster->postF15(KeyDirection::down);
+    poster->postF15(KeyDirection::up);
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositors, WaylandInputTest,
+                         ::testing::Values(CompositorKind::Sway, CompositorKind::Kwin), kindName);
+
+// How KWin matches a client to its desktop file: the first word of Exec, resolved to a real
+// path, against the client's executable; and the interface must be listed.
+struct GateCase {
+    const char* name;
+    // Exec's value, given this program's real path and a link to it.
+    std::function<std::string(const fs::path& self, const fs::path& link)> exec;
+    bool listsInterface;
+    bool visible;
+};
+
+class KWinFakeInputGateTest : public ::testing::TestWithParam<GateCase> {};
+
+TEST_P(KWinFakeInputGateTest, ShowsFakeInputOnlyToTheClientItsDesktopFileNames) {
+    if (const std::string why = HeadlessCompositor::unavailableReason(CompositorKind::Kwin);
+        !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const GateCase c = GetParam();
+    const TempDir linkDir("/tmp/lumeto-wl-exe-XXXXXX");
+    const fs::path link = linkDir.path() / "lumeto-link";
+    fs::create_symlink(KWinDesktopFile::self(), link);
+    const KWinDesktopFile desktopFile(c.exec(KWinDesktopFile::self(), link), c.listsInterface);
+    // KWin resolves a relative Exec against its own working folder, which it has from us: a
+    // folder without this program keeps the bare name from matching by accident (as it would
+    // when the test runs beside its binary).
+    const fs::path ownFolder = fs::current_path();
+    fs::current_path(linkDir.path());
+    HeadlessCompositor kwin(CompositorKind::Kwin);
+    fs::current_path(ownFolder);
+    ASSERT_TRUE(kwin.isRunning()) << kwin.startError();
+
+    KWinFakeInputPoster poster(kwin.socketPath());
+    EXPECT_EQ(poster.isAvailable(), c.visible);
+    EXPECT_EQ(poster.canPostF15(), c.visible);
+    const InputStatus opened = poster.openPointerSource();
+    EXPECT_EQ(opened.ok, c.visible) << opened.failure;
+    if (!c.visible) {
+        EXPECT_EQ(opened.failure,
+                  "Failed to find KWin's fake input (org_kde_kwin_fake_input) on the Wayland "
+                  "compositor");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DesktopFiles, KWinFakeInputGateTest,
+    ::testing::Values(
+        GateCase{"AbsolutePathWithArguments",
+                 [](const fs::path& self, const fs::path&) { return self.string() + " %U"; }, true,
+                 true},
+        GateCase{"PathThroughASymlink",
+                 [](const fs::path&, const fs::path& link) { return link.string(); }, true, true},
+        GateCase{"InterfaceNotListed",
+                 [](const fs::path& self, const fs::path&) { return self.string(); }, false, false},
+        GateCase{"BareProgramName",
+                 [](const fs::path& self, const fs::path&) { return self.filename().string(); },
+                 true, false},
+        GateCase{
+            "StartedThroughAWrapper",
+            [](const fs::path& self, const fs::path&) { return "env LUMETO_X=1 " + self.string(); },
+            true, false},
+        GateCase{"AnotherProgram",
+                 [](const fs::path&, const fs::path&) { return std::string("/usr/bin/true"); },
+                 true, false}),
+    [](const ::testing::TestParamInfo<GateCase>& param) { return param.param.name; });
+
+}  // namespace
+}  // namespace lumeto::testing
