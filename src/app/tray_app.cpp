@@ -274,7 +274,8 @@ int runTrayApp(int& argc, char** argv) {
                            services.mainQueue(),
                            std::move(footer),
                            [&updater] { return ui::updateMenuState(updater); },
-                           &updater.announcer()};
+                           &updater.announcer(),
+                           ui::permissionBanner(services.permissionTexts())};
 
     {
         ui::TrayController tray(

@@ -147,16 +147,25 @@ RunningSwitch runningSwitch(bool isRunning) {
     return {isRunning, isRunning ? "Turn off" : "Turn on"};
 }
 
+AccessibilityBanner permissionBanner(const PermissionTexts& texts) {
+    AccessibilityBanner banner;
+    banner.title = texts.bannerTitle;
+    banner.buttonTitle = texts.bannerButtonTitle.value_or("");
+    return banner;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Header model
 
 PanelHeaderModel::PanelHeaderModel(ScriptRunner& runner, PermissionsHandler& permissions,
                                    const DisplayFormatters& formatters, MainQueue& mainQueue,
-                                   bool accessibilityGranted, std::function<void()> onChange)
+                                   bool accessibilityGranted, std::function<void()> onChange,
+                                   AccessibilityBanner banner)
     : runner_(runner),
       permissions_(permissions),
       formatters_(formatters),
       accessibilityGranted_(accessibilityGranted),
+      banner_(std::move(banner)),
       relay_(mainQueue, std::move(onChange)) {
     relay_.observe(runner_.objectWillChange());
     // The status is read when the header is first drawn; from then on every 5 s.
@@ -175,7 +184,7 @@ PanelHeader PanelHeaderModel::header() const {
     header.status = status();
     header.runningSwitch = runningSwitch(runner_.isRunning());
     if (!accessibilityGranted_) {
-        header.banner = AccessibilityBanner{};
+        header.banner = banner_;
     }
     return header;
 }

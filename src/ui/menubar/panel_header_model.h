@@ -14,6 +14,7 @@
 #include "system/launch_at_login.h"
 #include "system/permissions_handler.h"
 #include "ui/menubar/panel_look.h"
+#include "ui/onboarding/onboarding_model.h"
 
 namespace lumeto::ui {
 
@@ -144,7 +145,7 @@ struct AccessibilityBanner {
     TextLook titleLook{.style = TextStyle::caption, .weight = FontWeight::semibold};
     std::string message = "Without it, Lumeto can't move the mouse.";
     TextLook messageLook{.style = TextStyle::caption, .color = ColorRole::secondary};
-    std::string buttonTitle = "Open Settings";
+    std::string buttonTitle = "Open Settings";  // empty: no button
     ControlSize buttonSize = ControlSize::small;
 
     double spacing = 8.0;      // symbol to texts; the row is top-aligned
@@ -153,6 +154,10 @@ struct AccessibilityBanner {
     double cornerRadius = 8.0;  // continuous corners, full width, content leading
     Fill background{.color = ColorRole::orange, .opacity = 0.12};
 };
+
+// The banner in the words of the session's input path: its title and button (none where the
+// permission has nothing to open); the rest of its look is the same everywhere.
+AccessibilityBanner permissionBanner(const PermissionTexts& texts);
 
 struct PanelHeader {
     std::string title = "Lumeto";
@@ -170,7 +175,8 @@ class PanelHeaderModel {
 
     PanelHeaderModel(ScriptRunner& runner, PermissionsHandler& permissions,
                      const DisplayFormatters& formatters, MainQueue& mainQueue,
-                     bool accessibilityGranted, std::function<void()> onChange);
+                     bool accessibilityGranted, std::function<void()> onChange,
+                     AccessibilityBanner banner = {});
     ~PanelHeaderModel();
     PanelHeaderModel(const PanelHeaderModel&) = delete;
     PanelHeaderModel& operator=(const PanelHeaderModel&) = delete;
@@ -189,6 +195,7 @@ class PanelHeaderModel {
     PermissionsHandler& permissions_;
     const DisplayFormatters& formatters_;
     bool accessibilityGranted_;
+    AccessibilityBanner banner_;
     ChangeRelay relay_;
     std::shared_ptr<Timer> refreshTimer_;
 };

@@ -23,6 +23,8 @@ PermissionTexts x11PermissionTexts() {
         .grantedTitle = "Nothing to grant",
         .grantedExplanation =
             "On X11 Lumeto needs no permission: XTest is available. You can continue.",
+        .bannerTitle = "XTest is not available",
+        .bannerButtonTitle = std::nullopt,
     };
 }
 
@@ -38,6 +40,8 @@ PermissionTexts compositorPermissionTexts(const std::string& desktop) {
         .grantedExplanation = "On " + desktop +
                               " Lumeto needs no permission: it moves the pointer through the "
                               "desktop's own input service. You can continue.",
+        .bannerTitle = "Input is not available",
+        .bannerButtonTitle = std::nullopt,
     };
 }
 
@@ -52,6 +56,8 @@ PermissionTexts portalPermissionTexts() {
         .settingsButtonTitle = "Allow Input",
         .grantedTitle = "Permission granted",
         .grantedExplanation = "Lumeto can now keep you active. You can continue.",
+        .bannerTitle = "Remote input is not allowed yet",
+        .bannerButtonTitle = "Allow Input",
     };
 }
 
@@ -67,15 +73,19 @@ PermissionTexts uinputPermissionTexts(bool canInstallRule) {
         .grantedTitle = "Permission granted",
         .grantedExplanation =
             "Lumeto can create its virtual input device and keep you active. You can continue.",
+        .bannerTitle = "Virtual input is not allowed yet",
+        .bannerButtonTitle = std::nullopt,
     };
     if (canInstallRule) {
         texts.instructions = {"Click Install Rule below.",
                               "Enter your password when the system asks for it.", comeBack};
         texts.settingsButtonTitle = "Install Rule";
+        texts.bannerButtonTitle = "Install Rule";
     } else {
         texts.instructions = {"Click Show Command below.",
                               "Run the command from that page in a terminal.", comeBack};
         texts.settingsButtonTitle = "Show Command";
+        texts.bannerButtonTitle = "Show Command";
     }
     return texts;
 }

@@ -13,6 +13,8 @@ PermissionTexts macAccessibilityPermissionTexts() {
         .settingsButtonTitle = "Open System Settings",
         .grantedTitle = "Permission granted",
         .grantedExplanation = "Lumeto can now keep you active. You can continue.",
+        .bannerTitle = "Accessibility permission needed",
+        .bannerButtonTitle = "Open Settings",
     };
 }
 

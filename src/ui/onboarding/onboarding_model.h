@@ -30,6 +30,10 @@ struct PermissionTexts {
     std::optional<std::string> settingsButtonTitle;
     std::string grantedTitle;
     std::string grantedExplanation;
+    // The panel's warning banner while the permission is missing: its title, and its button
+    // (absent where the button would have nothing to do).
+    std::string bannerTitle = "Accessibility permission needed";
+    std::optional<std::string> bannerButtonTitle = "Open Settings";
 };
 
 // The Accessibility permission of macOS: a switch in System Settings.

@@ -1,4 +1,5 @@
 #include "ui/onboarding/onboarding_model.h"
+#include "ui/menubar/panel_header_model.h"
 #include "ui/onboarding/linux_permission_texts.h"
 
 #include <gtest/gtest.h>
@@ -492,6 +493,12 @@ TEST(OnboardingScreenTest, EachLinuxInputPathAsksForWhatItNeeds) {
         }
         EXPECT_NE(missing.message.find("It never reads your screen or what you type."),
                   std::string::npos);
+
+        // The panel's banner offers the same button, or none where there is nothing to do.
+        const ui::AccessibilityBanner banner = ui::permissionBanner(c.permission);
+        EXPECT_EQ(banner.buttonTitle, c.button.value_or(""));
+        EXPECT_EQ(banner.message, "Without it, Lumeto can't move the mouse.");
+        EXPECT_NE(banner.title, "Accessibility permission needed");
 
         const auto granted = ui::onboardingScreen({OnboardingStep::permission, true}, texts);
         EXPECT_EQ(granted.title, c.grantedTitle);

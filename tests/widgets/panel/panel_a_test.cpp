@@ -275,6 +275,35 @@ TEST(AccessibilityBannerView, OpenSettingsRequestsThePermissionAndTheBannerStays
     EXPECT_TRUE(f.view->banner().has_value());
 }
 
+TEST(AccessibilityBannerView, TheBannerSpeaksForTheSessionsInputPath) {
+    PanelHarness harness;
+    harness.startEngine();
+    harness.context->permissionBanner.title = "Remote input is not allowed yet";
+    harness.context->permissionBanner.buttonTitle = "Allow Input";
+    auto* view = new ui::HeaderView(*harness.context, false);
+    harness.host(view, PanelElement::header);
+
+    const auto banner = view->banner();
+    ASSERT_TRUE(banner.has_value());
+    EXPECT_EQ(banner->title, "Remote input is not allowed yet");
+    EXPECT_EQ(banner->buttonTitle, "Allow Input");
+    EXPECT_EQ(banner->message, "Without it, Lumeto can't move the mouse.");
+}
+
+TEST(AccessibilityBannerView, APathWithNothingToOpenShowsNoButton) {
+    ui::AccessibilityBanner words;
+    words.title = "Input is not available";
+    words.buttonTitle.clear();
+    ui::AccessibilityBannerView shown(words, [] { FAIL() << "nothing to open"; });
+    shown.setFixedWidth(310);
+    shown.show();
+    settleLayouts();
+
+    EXPECT_EQ(child<ui::LookLabel>(shown, "bannerTitle")->text(),
+              QStringLiteral("Input is not available"));
+    EXPECT_EQ(shown.findChild<QPushButton*>(QStringLiteral("openSettings")), nullptr);
+}
+
 TEST(AccessibilityBannerView, WithoutAnActionTheButtonDoesNothing) {
     ui::AccessibilityBannerView shown(ui::AccessibilityBanner{}, {});
     shown.show();

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <string>
+
+#include "platform/input_poster.h"
 
 namespace lumeto::linux_platform {
 
@@ -46,6 +49,20 @@ SendOutcome sendReconnectingOnce(std::unique_ptr<Session>& session, Connect&& co
     }
     session.reset();
     return SendOutcome::failed;
+}
+
+// What a poster step reports: success, why no session could be made, or `sendFailure`.
+inline InputStatus inputStatusOf(SendOutcome outcome, const std::string& connectFailure,
+                                 const std::string& sendFailure) {
+    switch (outcome) {
+        case SendOutcome::sent:
+            return InputStatus::success();
+        case SendOutcome::noSession:
+            return InputStatus::failed(connectFailure);
+        case SendOutcome::failed:
+            break;
+    }
+    return InputStatus::failed(sendFailure);
 }
 
 }  // namespace lumeto::linux_platform

@@ -146,15 +146,7 @@ InputStatus WlrVirtualInputPoster::openPointerSource() {
             session.ensurePointer();
             return session.connection.roundtrip();
         });
-    switch (outcome) {
-        case SendOutcome::sent:
-            return InputStatus::success();
-        case SendOutcome::noSession:
-            return InputStatus::failed(connectFailure_);
-        case SendOutcome::failed:
-            break;
-    }
-    return InputStatus::failed(kNoPointerReason);
+    return inputStatusOf(outcome, connectFailure_, kNoPointerReason);
 }
 
 InputStatus WlrVirtualInputPoster::postPointerMoved(Point point) {
@@ -173,15 +165,7 @@ InputStatus WlrVirtualInputPoster::postPointerMoved(Point point) {
             // Drains what the compositor sent meanwhile, so its messages never pile up.
             return session.connection.flush() && session.connection.dispatchPending();
         });
-    switch (outcome) {
-        case SendOutcome::sent:
-            return InputStatus::success();
-        case SendOutcome::noSession:
-            return InputStatus::failed(connectFailure_);
-        case SendOutcome::failed:
-            break;
-    }
-    return InputStatus::failed(kMotionFailure);
+    return inputStatusOf(outcome, connectFailure_, kMotionFailure);
 }
 
 bool WlrVirtualInputPoster::canPostF15() {

@@ -31,8 +31,9 @@ constexpr double bannerSymbolPoints = 13.0;
 
 HeaderView::HeaderView(PanelContext& context, bool accessibilityGranted, QWidget* parent)
     : QWidget(parent),
-      model_(context.runner, context.permissions, context.formatters, context.mainQueue,
-             accessibilityGranted, [this] { refresh(); }) {
+      model_(
+          context.runner, context.permissions, context.formatters, context.mainQueue,
+          accessibilityGranted, [this] { refresh(); }, context.permissionBanner) {
     const PanelHeader header = model_.header();
     const HeaderLayout& look = header.layout;
 
@@ -129,14 +130,16 @@ AccessibilityBannerView::AccessibilityBannerView(const AccessibilityBanner& bann
     auto* message = new LookLabel(banner.messageLook, qs(banner.message), background);
     message->setObjectName(QStringLiteral("bannerMessage"));
     texts->addWidget(message);
-    auto* button = makePushButton(banner.buttonTitle, banner.buttonSize, background);
-    button->setObjectName(QStringLiteral("openSettings"));
-    texts->addWidget(button, 0, Qt::AlignLeft);
-    connect(button, &QPushButton::clicked, this, [this] {
-        if (openSettings_) {
-            openSettings_();
-        }
-    });
+    if (!banner.buttonTitle.empty()) {
+        auto* button = makePushButton(banner.buttonTitle, banner.buttonSize, background);
+        button->setObjectName(QStringLiteral("openSettings"));
+        texts->addWidget(button, 0, Qt::AlignLeft);
+        connect(button, &QPushButton::clicked, this, [this] {
+            if (openSettings_) {
+                openSettings_();
+            }
+        });
+    }
     row->addLayout(texts, 1);
 }
 

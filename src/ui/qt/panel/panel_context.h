@@ -13,6 +13,7 @@
 #include "system/launch_at_login.h"
 #include "system/permissions_handler.h"
 #include "ui/menubar/footer_menu_model.h"
+#include "ui/menubar/panel_header_model.h"
 
 namespace lumeto::ui {
 
@@ -37,6 +38,9 @@ struct PanelContext {
     // Announces before the updater's values change, so that an open More menu is redrawn; may
     // be null when they never change.
     Announcer* updatesAnnouncer = nullptr;
+    // The warning banner shown while the input permission is missing, in the words of this
+    // session's input path.
+    AccessibilityBanner permissionBanner{};
 };
 
 }  // namespace lumeto::ui
