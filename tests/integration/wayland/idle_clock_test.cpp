@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,11 @@ struct ClockCase {
 };
 
 class IdleClockTest : public ::testing::TestWithParam<ClockCase> {};
+
+// Names the case in test listings, instead of a dump of its bytes.
+void PrintTo(const ClockCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 TEST_P(IdleClockTest, SecondsSinceInput) {
     const ClockCase& c = GetParam();

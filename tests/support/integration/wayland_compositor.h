@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QString>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "support/integration/private_bus.h"
@@ -16,6 +17,10 @@ enum class CompositorKind { Mutter, Sway, Kwin };
 
 // Printable name of a compositor kind ("mutter", "sway", "kwin").
 const char* compositorName(CompositorKind kind);
+// Names the compositor in test listings.
+inline void PrintTo(CompositorKind kind, std::ostream* out) {
+    *out << compositorName(kind);
+}
 
 // A real Wayland compositor running headless for one test: its own XDG_RUNTIME_DIR, its own
 // private session bus, its own configuration and cache folders, optionally Xwayland.
