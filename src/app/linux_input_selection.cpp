@@ -3,17 +3,17 @@
 #include <cstdlib>
 #include <utility>
 
-#include "platform/linux/compositor_input_permission.h"
-#include "platform/linux/mutter_remote_desktop_input_poster.h"
+#include "platform/linux/input/compositor_input_permission.h"
+#include "platform/linux/input/mutter_remote_desktop_input_poster.h"
 #include "platform/linux/null_backends.h"
-#include "platform/linux/portal_input_permission.h"
-#include "platform/linux/portal_remote_desktop_input_poster.h"
-#include "platform/linux/uinput_input_poster.h"
-#include "platform/linux/uinput_permission.h"
+#include "platform/linux/input/portal_input_permission.h"
+#include "platform/linux/input/portal_remote_desktop_input_poster.h"
+#include "platform/linux/input/uinput_input_poster.h"
+#include "platform/linux/input/uinput_permission.h"
 #include "platform/linux/wayland/kwin_fake_input_poster.h"
 #include "platform/linux/wayland/wlr_virtual_input_poster.h"
-#include "platform/linux/xtest_input_permission.h"
-#include "platform/linux/xtest_input_poster.h"
+#include "platform/linux/input/xtest_input_permission.h"
+#include "platform/linux/input/xtest_input_poster.h"
 #include "ui/onboarding/linux_permission_texts.h"
 
 namespace lumeto {

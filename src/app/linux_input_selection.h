@@ -8,7 +8,7 @@
 #include "base/main_queue.h"
 #include "platform/input_permission.h"
 #include "platform/input_poster.h"
-#include "platform/linux/restore_token_store.h"
+#include "platform/linux/input/restore_token_store.h"
 #include "ui/onboarding/onboarding_model.h"
 
 namespace lumeto {

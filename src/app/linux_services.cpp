@@ -6,15 +6,15 @@
 #include "app/backend_selector.h"
 #include "app/linux_input_selection.h"
 #include "app/locale_from_environment.h"
-#include "platform/linux/freedesktop_idle_time_source.h"
-#include "platform/linux/gnome_session_inhibitor.h"
-#include "platform/linux/kde_power_inhibitor.h"
-#include "platform/linux/logind_inhibitor.h"
-#include "platform/linux/mutter_idle_time_source.h"
+#include "platform/linux/idle/freedesktop_idle_time_source.h"
+#include "platform/linux/power/gnome_session_inhibitor.h"
+#include "platform/linux/power/kde_power_inhibitor.h"
+#include "platform/linux/power/logind_inhibitor.h"
+#include "platform/linux/idle/mutter_idle_time_source.h"
 #include "platform/linux/null_backends.h"
 #include "platform/linux/wayland/wayland_idle_time_source.h"
-#include "platform/linux/xscreensaver_idle_time_source.h"
-#include "platform/linux/xsync_idle_time_source.h"
+#include "platform/linux/idle/xscreensaver_idle_time_source.h"
+#include "platform/linux/idle/xsync_idle_time_source.h"
 
 namespace lumeto {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/clock.h"
-#include "platform/linux/qt_main_queue.h"
+#include "platform/linux/event_loop/qt_main_queue.h"
 
 namespace lumeto::testing {
 namespace {

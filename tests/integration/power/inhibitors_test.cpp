@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/linux/gnome_session_inhibitor.h"
-#include "platform/linux/kde_power_inhibitor.h"
-#include "platform/linux/logind_inhibitor.h"
+#include "platform/linux/power/gnome_session_inhibitor.h"
+#include "platform/linux/power/kde_power_inhibitor.h"
+#include "platform/linux/power/logind_inhibitor.h"
 #include "power_test_support.h"
 
 namespace lumeto::testing {

@@ -10,8 +10,8 @@
 #include <variant>
 #include <vector>
 
-#include "platform/linux/logind_inhibitor.h"
-#include "platform/linux/systemd_inhibit_launcher.h"
+#include "platform/linux/power/logind_inhibitor.h"
+#include "platform/linux/power/systemd_inhibit_launcher.h"
 #include "power_test_support.h"
 
 namespace lumeto::testing {

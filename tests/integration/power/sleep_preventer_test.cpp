@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/gnome_session_inhibitor.h"
-#include "platform/linux/systemd_inhibit_launcher.h"
+#include "platform/linux/power/gnome_session_inhibitor.h"
+#include "platform/linux/power/systemd_inhibit_launcher.h"
 #include "power/sleep_preventer.h"
 #include "power_test_support.h"
 #include "support/log_capture.h"

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/linux/freedesktop_idle_time_source.h"
-#include "platform/linux/mutter_idle_time_source.h"
+#include "platform/linux/idle/freedesktop_idle_time_source.h"
+#include "platform/linux/idle/mutter_idle_time_source.h"
 #include "session_bus_helpers.h"
 
 namespace lumeto::testing {

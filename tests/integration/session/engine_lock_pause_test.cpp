@@ -8,8 +8,8 @@
 
 #include "base/calendar.h"
 #include "engine/script_runner.h"
-#include "platform/linux/linux_session_events.h"
-#include "platform/linux/mutter_idle_time_source.h"
+#include "platform/linux/session/linux_session_events.h"
+#include "platform/linux/idle/mutter_idle_time_source.h"
 #include "power/sleep_preventer.h"
 #include "session_bus_helpers.h"
 #include "stats/usage_stats.h"

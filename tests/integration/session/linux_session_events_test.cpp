@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/linux_session_events.h"
+#include "platform/linux/session/linux_session_events.h"
 #include "session_bus_helpers.h"
 
 namespace lumeto::testing {

@@ -1,4 +1,4 @@
-#include "platform/linux/qt_update_transport.h"
+#include "platform/linux/update/qt_update_transport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 
 #include "integration/update/event_loop_wait.h"
 #include "integration/update/update_server.h"
-#include "integration/workspace/temp_tree.h"
+#include "support/temp_tree.h"
 
 namespace lumeto::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/linux/xdg_download_folder.h"
+#include "platform/linux/update/xdg_download_folder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "integration/workspace/temp_tree.h"
+#include "support/temp_tree.h"
 
 namespace lumeto::testing {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/uinput_input_poster.h"
+#include "platform/linux/input/uinput_input_poster.h"
 #include "support/integration/wayland_compositor.h"
 #include "support/log_capture.h"
 #include "support/memory_defaults_store.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/mutter_remote_desktop_input_poster.h"
+#include "platform/linux/input/mutter_remote_desktop_input_poster.h"
 #include "remote_input_helpers.h"
 
 namespace lumeto::testing {

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/linux/mutter_idle_time_source.h"
-#include "platform/linux/mutter_remote_desktop_input_poster.h"
-#include "platform/linux/xtest_input_poster.h"
+#include "platform/linux/idle/mutter_idle_time_source.h"
+#include "platform/linux/input/mutter_remote_desktop_input_poster.h"
+#include "platform/linux/input/xtest_input_poster.h"
 #include "remote_input_helpers.h"
 #include "support/integration/spawned_process.h"
 #include "support/integration/wayland_compositor.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/portal_handles.h"
-#include "platform/linux/portal_input_permission.h"
-#include "platform/linux/portal_remote_desktop_input_poster.h"
-#include "platform/linux/restore_token_store.h"
+#include "platform/linux/input/portal_handles.h"
+#include "platform/linux/input/portal_input_permission.h"
+#include "platform/linux/input/portal_remote_desktop_input_poster.h"
+#include "platform/linux/input/restore_token_store.h"
 #include "remote_input_helpers.h"
 #include "support/memory_defaults_store.h"
 #include "support/virtual_run_loop.h"

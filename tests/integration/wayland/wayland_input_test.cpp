@@ -21,8 +21,8 @@
 #include "platform/linux/wayland/wayland_connection.h"
 #include "platform/linux/wayland/wayland_idle_time_source.h"
 #include "platform/linux/wayland/wlr_virtual_input_poster.h"
-#include "platform/linux/xsync_idle_time_source.h"
-#include "platform/linux/xtest_input_poster.h"
+#include "platform/linux/idle/xsync_idle_time_source.h"
+#include "platform/linux/input/xtest_input_poster.h"
 #include "support/integration/wayland_compositor.h"
 #include "support/log_capture.h"
 

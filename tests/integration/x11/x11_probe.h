@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/linux/x11_display.h"
+#include "platform/linux/x11/x11_display.h"
 
 namespace lumeto::testing {
 

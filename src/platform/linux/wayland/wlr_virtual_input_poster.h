@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/input_poster.h"
-#include "platform/linux/relative_motion.h"
+#include "platform/linux/input/relative_motion.h"
 #include "platform/linux/wayland/fixed_motion.h"
 
 namespace lumeto::linux_platform {

@@ -1,0 +1,75 @@
+#include "platform/linux/idle/xsync_idle_time_source.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/sync.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace lumeto::linux_platform {
+
+namespace {
+
+XSyncCounter findIdleCounter(Display* display) {
+    int eventBase = 0;
+    int errorBase = 0;
+    int major = 0;
+    int minor = 0;
+    if (XSyncQueryExtension(display, &eventBase, &errorBase) == False ||
+        XSyncInitialize(display, &major, &minor) == False) {
+        return None;
+    }
+    int count = 0;
+    XSyncSystemCounter* counters = XSyncListSystemCounters(display, &count);
+    if (counters == nullptr) {
+        return None;
+    }
+    XSyncCounter found = None;
+    for (int i = 0; i < count; ++i) {
+        if (counters[i].name != nullptr && std::strcmp(counters[i].name, "IDLETIME") == 0) {
+            found = counters[i].counter;
+            break;
+        }
+    }
+    XSyncFreeSystemCounterList(counters);
+    return found;
+}
+
+std::int64_t toInt64(const XSyncValue& value) {
+    const std::uint64_t high = static_cast<std::uint32_t>(value.hi);
+    return static_cast<std::int64_t>((high << 32) | value.lo);
+}
+
+}  // namespace
+
+XSyncIdleTimeSource::XSyncIdleTimeSource(const std::string& displayName) : display_(displayName) {
+    if (display_.isUsable()) {
+        counter_ = findIdleCounter(display_.get());
+    }
+}
+
+bool XSyncIdleTimeSource::isAvailable() const {
+    return display_.isUsable() && counter_ != None;
+}
+
+IdleReading XSyncIdleTimeSource::readIdleTime() {
+    if (!display_.isUsable()) {
+        return IdleReading::failure(display_.unusableReason());
+    }
+    if (counter_ == None) {
+        return IdleReading::failure("Failed to find the XSync IDLETIME counter");
+    }
+    XSyncValue value{};
+    const Status status = XSyncQueryCounter(display_.get(), counter_, &value);
+    display_.dropQueuedEvents();
+    if (!display_.isUsable()) {
+        return IdleReading::failure(display_.unusableReason());
+    }
+    if (status == False) {
+        return IdleReading::failure("Failed to read the XSync IDLETIME counter");
+    }
+    const std::int64_t milliseconds = toInt64(value);
+    return IdleReading::value(milliseconds > 0 ? static_cast<double>(milliseconds) / 1000.0 : 0.0);
+}
+
+}  // namespace lumeto::linux_platform

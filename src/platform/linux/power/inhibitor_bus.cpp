@@ -1,0 +1,30 @@
+#include "platform/linux/power/inhibitor_bus.h"
+
+#include <utility>
+
+namespace lumeto::linux_platform {
+
+InhibitorBus::InhibitorBus(QDBusConnection connection) : connection_(std::move(connection)) {}
+
+bool InhibitorBus::hasOwner(const QString& name) const {
+    const QDBusMessage reply =
+        call(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+             QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"), {name});
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+           reply.arguments().constFirst().toBool();
+}
+
+QDBusMessage InhibitorBus::call(const QString& service, const QString& path,
+                                const QString& interface, const QString& method,
+                                const QVariantList& arguments) const {
+    QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
+    message.setArguments(arguments);
+    return connection_.call(message, QDBus::Block, callTimeoutMs);
+}
+
+bool InhibitorBus::canPassFileDescriptors() const {
+    return connection_.connectionCapabilities().testFlag(
+        QDBusConnection::UnixFileDescriptorPassing);
+}
+
+}  // namespace lumeto::linux_platform

@@ -1,0 +1,137 @@
+#include "platform/linux/session/logind_lock_source.h"
+
+#include <QDBusArgument>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusReply>
+#include <QDBusVariant>
+#include <QStringList>
+#include <QVariantMap>
+#include <utility>
+
+namespace lumeto::linux_platform {
+
+namespace {
+
+// Startup lookups wait at most this long for logind.
+constexpr int lookupTimeoutMs = 3000;
+constexpr int fetchTimeoutMs = 5000;
+
+const QString kActive = QStringLiteral("Active");
+const QString kLockedHint = QStringLiteral("LockedHint");
+
+QString sessionPathById(const QDBusConnection& bus, const QString& sessionId) {
+    if (sessionId.isEmpty()) {
+        return {};
+    }
+    auto call = QDBusMessage::createMethodCall(
+        QString::fromLatin1(LogindLockSource::service),
+        QString::fromLatin1(LogindLockSource::managerPath),
+        QString::fromLatin1(LogindLockSource::managerInterface), QStringLiteral("GetSession"));
+    call << sessionId;
+    const QDBusReply<QDBusObjectPath> reply = bus.call(call, QDBus::Block, lookupTimeoutMs);
+    return reply.isValid() ? reply.value().path() : QString();
+}
+
+QString idOfAutoSession(const QDBusConnection& bus) {
+    auto call = QDBusMessage::createMethodCall(
+        QString::fromLatin1(LogindLockSource::service),
+        QString::fromLatin1(LogindLockSource::autoSessionPath),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    call << QString::fromLatin1(LogindLockSource::sessionInterface) << QStringLiteral("Id");
+    const QDBusReply<QDBusVariant> reply = bus.call(call, QDBus::Block, lookupTimeoutMs);
+    if (!reply.isValid() || reply.value().variant().metaType().id() != QMetaType::QString) {
+        return {};
+    }
+    return reply.value().variant().toString();
+}
+
+// Values in a demarshalled a{sv} may still be wrapped.
+QVariant unwrapped(const QVariant& value) {
+    if (value.metaType() == QMetaType::fromType<QDBusVariant>()) {
+        return qvariant_cast<QDBusVariant>(value).variant();
+    }
+    return value;
+}
+
+}  // namespace
+
+QString LogindLockSource::findSessionPath(const QDBusConnection& systemBus,
+                                          const QString& sessionId) {
+    QString path = sessionPathById(systemBus, sessionId);
+    if (path.isEmpty()) {
+        path = sessionPathById(systemBus, idOfAutoSession(systemBus));
+    }
+    return path;
+}
+
+LogindLockSource::LogindLockSource(QDBusConnection systemBus, const QString& sessionId,
+                                   Deliver deliver)
+    : bus_(std::move(systemBus)),
+      deliver_(std::move(deliver)),
+      fetches_(std::make_unique<QObject>()) {
+    if (!bus_.isConnected()) {
+        return;
+    }
+    sessionPath_ = findSessionPath(bus_, sessionId);
+    if (sessionPath_.isEmpty()) {
+        return;
+    }
+    relay_ = std::make_unique<DbusSignalRelay>(
+        bus_,
+        DbusSignalRelay::Match{QString::fromLatin1(service), sessionPath_,
+                               QStringLiteral("org.freedesktop.DBus.Properties"),
+                               QStringLiteral("PropertiesChanged")},
+        [this](const QDBusMessage& message) { onPropertiesChanged(message); });
+}
+
+LogindLockSource::~LogindLockSource() = default;
+
+void LogindLockSource::onPropertiesChanged(const QDBusMessage& message) {
+    const QVariantList args = message.arguments();
+    if (args.size() < 3 || args.at(0).toString() != QString::fromLatin1(sessionInterface)) {
+        return;
+    }
+    const QVariantMap changed = qdbus_cast<QVariantMap>(args.at(1));
+    const QStringList invalidated = args.at(2).toStringList();
+    // Activity first, then the lock: when both change at once, the lock state is the last word.
+    for (const QString& property : {kActive, kLockedHint}) {
+        if (const auto found = changed.constFind(property); found != changed.constEnd()) {
+            report(property, unwrapped(found.value()));
+        } else if (invalidated.contains(property)) {
+            fetch(property);
+        }
+    }
+}
+
+void LogindLockSource::fetch(const QString& property) {
+    auto call = QDBusMessage::createMethodCall(QString::fromLatin1(service), sessionPath_,
+                                               QStringLiteral("org.freedesktop.DBus.Properties"),
+                                               QStringLiteral("Get"));
+    call << QString::fromLatin1(sessionInterface) << property;
+    auto* watcher =
+        new QDBusPendingCallWatcher(bus_.asyncCall(call, fetchTimeoutMs), fetches_.get());
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, fetches_.get(),
+                     [this, property](QDBusPendingCallWatcher* finished) {
+                         finished->deleteLater();
+                         const QDBusPendingReply<QDBusVariant> reply = *finished;
+                         if (!reply.isError()) {
+                             report(property, reply.value().variant());
+                         }
+                     });
+}
+
+void LogindLockSource::report(const QString& property, const QVariant& value) {
+    if (value.metaType().id() != QMetaType::Bool || !deliver_) {
+        return;
+    }
+    const bool on = value.toBool();
+    if (property == kLockedHint) {
+        deliver_(on ? SessionEvent::screenLocked : SessionEvent::screenUnlocked);
+    } else if (property == kActive) {
+        deliver_(on ? SessionEvent::sessionBecameActive : SessionEvent::sessionResignedActive);
+    }
+}
+
+}  // namespace lumeto::linux_platform

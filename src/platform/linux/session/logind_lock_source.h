@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+#include "platform/linux/dbus/dbus_signal_relay.h"
+#include "platform/session_events.h"
+
+namespace lumeto::linux_platform {
+
+// Lock and activity changes of our login session, from logind on the system bus: the
+// LockedHint and Active properties of org.freedesktop.login1.Session, heard through
+// PropertiesChanged. LockedHint true is screenLocked, false screenUnlocked; Active true is
+// sessionBecameActive, false sessionResignedActive. A property the signal only names as
+// invalidated is fetched, and reported when the answer comes. Main thread.
+class LogindLockSource {
+  public:
+    using Deliver = std::function<void(SessionEvent)>;
+
+    static constexpr const char* service = "org.freedesktop.login1";
+    static constexpr const char* managerPath = "/org/freedesktop/login1";
+    static constexpr const char* managerInterface = "org.freedesktop.login1.Manager";
+    static constexpr const char* sessionInterface = "org.freedesktop.login1.Session";
+    // logind's alias for the caller's own session. It answers calls, but change signals
+    // carry the session's real path, so we listen there.
+    static constexpr const char* autoSessionPath = "/org/freedesktop/login1/session/auto";
+
+    // Finds the session (a few blocking calls to logind, each bounded) and listens to it.
+    LogindLockSource(QDBusConnection systemBus, const QString& sessionId, Deliver deliver);
+    ~LogindLockSource();
+    LogindLockSource(const LogindLockSource&) = delete;
+    LogindLockSource& operator=(const LogindLockSource&) = delete;
+
+    // The session listened to; empty when logind knows none for us.
+    const QString& sessionPath() const { return sessionPath_; }
+    bool isListening() const { return relay_ != nullptr && relay_->isListening(); }
+
+    // The real object path of the session `sessionId` (as in XDG_SESSION_ID) when logind
+    // knows it; else that of the session logind picks for this process, found by its Id.
+    // Empty when neither is known.
+    static QString findSessionPath(const QDBusConnection& systemBus, const QString& sessionId);
+
+  private:
+    void onPropertiesChanged(const QDBusMessage& message);
+    void fetch(const QString& property);
+    void report(const QString& property, const QVariant& value);
+
+    QDBusConnection bus_;
+    QString sessionPath_;
+    Deliver deliver_;
+    // Owns the pending property fetches; their answers are dropped with it.
+    std::unique_ptr<QObject> fetches_;
+    std::unique_ptr<DbusSignalRelay> relay_;
+};
+
+}  // namespace lumeto::linux_platform

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "integration/apps/stand_in_app.h"
+#include "support/temp_tree.h"
+#include "support/wait_until.h"
+#include "platform/linux/apps/xdg_workspace.h"
+#include "unit/engine/engine_fixture.h"
+
+namespace lumeto::testing {
+namespace {
+
+using linux_platform::XdgWorkspace;
+
+// The engine on virtual time over the real workspace: the Teams client is a stand-in script
+// installed in a temporary XDG data folder.
+class TeamsRelaunchTest : public EngineTest {
+  protected:
+    TeamsRelaunchTest() {
+        tree.write("share/applications/teams-for-linux.desktop",
+                   "[Desktop Entry]\nType=Application\nName=Teams for Linux\nExec=" +
+                       client.program() + " %U\n");
+        defaults.setBool(ScriptRunner::autoLaunchTeamsKey, true);
+        defaults.setDouble(ScriptRunner::checkIntervalKey, 30);
+    }
+    ~TeamsRelaunchTest() override { engine.reset(); }
+
+    void startWithRealWorkspace() {
+        engine = std::make_unique<ScriptRunner>(
+            EngineServices{loop, loop, simulation, sleeper, random, logs.log, defaults, calendar,
+                           idle, input, session, xdg, preventer, stats});
+    }
+
+    // Waits for the launch completion's line, letting the main queue run meanwhile.
+    bool waitForLine(const std::string& line) {
+        return waitUntil([&] {
+            loop.runPending();
+            const auto lines = logs.lines();
+            return std::find(lines.begin(), lines.end(), line) != lines.end();
+        });
+    }
+
+    TempTree tree;
+    StandInApp client{tree, "teams-for-linux"};
+    XdgWorkspace xdg{{{tree.path("share/applications")}}};
+};
+
+TEST_F(TeamsRelaunchTest, RelaunchesAKilledClientNoSoonerThanSixtySeconds) {
+    const std::string launched = info("Teams was not running, launched com.microsoft.teams2");
+    const Date start = loop.now();
+    startWithRealWorkspace();
+
+    ASSERT_TRUE(waitForLine(launched));
+    EXPECT_EQ(engine->lastTeamsLaunchAttempt(), start);
+    ASSERT_TRUE(waitUntil([&] { return client.starts().size() == 1; }));
+    EXPECT_EQ(client.starts().front(), std::to_string(client.pids().front()) + " --minimized");
+    EXPECT_TRUE(waitUntil([&] { return engine->isTeamsRunning(); }));
+
+    ::kill(client.pids().front(), SIGKILL);
+    ASSERT_TRUE(waitUntil([&] { return !engine->isTeamsRunning(); }));
+    logs.clear();
+
+    // The check 30 s later finds Teams gone but stays within the cooldown.
+    loop.advance(30);
+    EXPECT_EQ(engine->lastTeamsLaunchAttempt(), start);
+    EXPECT_EQ(client.starts().size(), 1U);
+
+    // The check at 60 s launches it again.
+    loop.advance(30);
+    EXPECT_EQ(engine->lastTeamsLaunchAttempt(), start + 60);
+    ASSERT_TRUE(waitForLine(launched));
+    EXPECT_TRUE(waitUntil([&] { return client.starts().size() == 2; }));
+    loop.runPending();  // the statistics record on the main queue, before the line is logged
+    EXPECT_EQ(stats.lifetime().teamsRelaunches, 2);
+}
+
+}  // namespace
+}  // namespace lumeto::testing
