@@ -18,7 +18,7 @@ run_packages=(systemd xdg-utils dbus libqt6svg6 qt6-wayland)
 # Test: test frameworks, formatting check, and the real services the integration tests start
 # (tint2 is the XEmbed tray host of the tray tests; mutter, sway and kwin-wayland run headless
 # with Xwayland for the Wayland tests).
-test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang-format
+test_packages=(ccache libgtest-dev libgmock-dev libbenchmark-dev clang-format
     xvfb xauth xdotool x11-utils dbus python3-dbusmock systemd tint2
     mutter sway kwin-wayland xwayland x11-xserver-utils)
 

@@ -1,0 +1,1 @@
+// Donor of the precompiled headers the test targets share; it has no code of its own.
