@@ -130,7 +130,7 @@ void fillHistory(DefaultsStore& store, Date today) {
             totals.teamsRelaunches += back % 2;
         });
     }
-    for (const char* key : {UsageStats::daysKey, UsageStats::lifetimeKey}) {
+    for (const char* key : {settings::usageStatsDays.name, settings::usageStatsLifetime.name}) {
         if (auto value = scratch.value(key)) {
             store.setValue(key, std::move(*value));
         }
@@ -138,7 +138,7 @@ void fillHistory(DefaultsStore& store, Date today) {
 }
 
 std::size_t storedDaysBytes(const DefaultsStore& store) {
-    const std::optional<ByteData> data = store.dataValue(UsageStats::daysKey);
+    const std::optional<ByteData> data = store.dataValue(settings::usageStatsDays.name);
     return data ? data->size() : 0;
 }
 

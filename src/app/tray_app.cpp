@@ -266,7 +266,6 @@ int runTrayApp(int& argc, char** argv) {
     ui::PanelContext panel{engine,
                            services.usageStats(),
                            services.launchAtLogin(),
-                           services.defaults(),
                            services.permissions(),
                            formatters,
                            services.calendar(),

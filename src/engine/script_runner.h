@@ -16,6 +16,7 @@
 #include "base/main_queue.h"
 #include "base/random_source.h"
 #include "base/serial_queue.h"
+#include "base/settings_keys.h"
 #include "engine/user_activity_status.h"
 #include "platform/idle_time_source.h"
 #include "platform/input_poster.h"
@@ -58,16 +59,6 @@ class ScriptRunner {
     static constexpr double defaultCheckInterval = 60.0;
     static constexpr double maxJitter = 15.0;
     static constexpr double teamsLaunchCooldown = 60.0;
-
-    static constexpr const char* useWorkingHoursKey = "useWorkingHours";
-    static constexpr const char* workingHoursStartKey = "workingHoursStart";
-    static constexpr const char* workingHoursEndKey = "workingHoursEnd";
-    static constexpr const char* keepDisplayOnKey = "keepDisplayOn";
-    static constexpr const char* preventSleepKeyLegacy = "preventSleep";
-    static constexpr const char* checkIntervalKey = "checkInterval";
-    static constexpr const char* autoLaunchTeamsKey = "autoLaunchTeams";
-    static constexpr const char* workingDaysKey = "workingDays";
-    static constexpr const char* pauseWhenLockedKey = "pauseWhenLocked";
 
     static const std::vector<std::string>& teamsBundleIDs();
 
@@ -132,7 +123,6 @@ class ScriptRunner {
   private:
     void loadSettings();
     void loadWorkingDays();
-    void loadKeepDisplayOn();
     void loadCheckInterval();
     Date loadTime(const char* key, int hour, int minute) const;
     void saveTime(const char* key, Date date, const char* errorPrefix);

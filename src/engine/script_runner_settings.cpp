@@ -10,18 +10,18 @@ namespace lumeto {
 
 void ScriptRunner::loadSettings() {
     DefaultsStore& defaults = services_.defaults;
-    useWorkingHours_ = defaults.boolValue(useWorkingHoursKey);
-    autoLaunchTeams_ = defaults.boolValue(autoLaunchTeamsKey);
-    setPauseWhenLocked(defaults.boolValue(pauseWhenLockedKey));
+    useWorkingHours_ = defaults.boolValue(settings::useWorkingHours.name);
+    autoLaunchTeams_ = defaults.boolValue(settings::autoLaunchTeams.name);
+    setPauseWhenLocked(defaults.boolValue(settings::pauseWhenLocked.name));
     loadWorkingDays();
-    loadKeepDisplayOn();
+    keepDisplayOn_ = defaults.boolValue(settings::keepDisplayOn.name);
     loadCheckInterval();
-    workingHoursStart_ = loadTime(workingHoursStartKey, 9, 0);
-    workingHoursEnd_ = loadTime(workingHoursEndKey, 17, 0);
+    workingHoursStart_ = loadTime(settings::workingHoursStart.name, 9, 0);
+    workingHoursEnd_ = loadTime(settings::workingHoursEnd.name, 17, 0);
 }
 
 void ScriptRunner::loadWorkingDays() {
-    const auto stored = services_.defaults.value(workingDaysKey);
+    const auto stored = services_.defaults.value(settings::workingDays.name);
     const PropertyArray* array = stored ? stored->as<PropertyArray>() : nullptr;
     if (array == nullptr) {
         return;
@@ -39,20 +39,8 @@ void ScriptRunner::loadWorkingDays() {
     workingDays_ = std::move(days);
 }
 
-void ScriptRunner::loadKeepDisplayOn() {
-    DefaultsStore& defaults = services_.defaults;
-    if (defaults.hasValue(keepDisplayOnKey)) {
-        keepDisplayOn_ = defaults.boolValue(keepDisplayOnKey);
-    } else if (defaults.hasValue(preventSleepKeyLegacy)) {
-        // Older versions kept this choice under another name; carry it over once.
-        const bool legacy = defaults.boolValue(preventSleepKeyLegacy);
-        keepDisplayOn_ = legacy;
-        defaults.setBool(keepDisplayOnKey, legacy);
-    }
-}
-
 void ScriptRunner::loadCheckInterval() {
-    const double stored = services_.defaults.doubleValue(checkIntervalKey);
+    const double stored = services_.defaults.doubleValue(settings::checkInterval.name);
     // NaN compares false and keeps the default.
     if (stored > 0) {
         checkInterval_ = std::clamp(stored, minCheckInterval, maxCheckInterval);
@@ -70,18 +58,18 @@ Date ScriptRunner::loadTime(const char* key, int hour, int minute) const {
 
 void ScriptRunner::saveSettings() {
     DefaultsStore& defaults = services_.defaults;
-    defaults.setBool(useWorkingHoursKey, useWorkingHours_);
-    defaults.setBool(keepDisplayOnKey, keepDisplayOn_);
-    defaults.setDouble(checkIntervalKey, checkInterval_);
-    defaults.setBool(autoLaunchTeamsKey, autoLaunchTeams_);
-    defaults.setBool(pauseWhenLockedKey, pauseWhenLocked_);
+    defaults.setBool(settings::useWorkingHours.name, useWorkingHours_);
+    defaults.setBool(settings::keepDisplayOn.name, keepDisplayOn_);
+    defaults.setDouble(settings::checkInterval.name, checkInterval_);
+    defaults.setBool(settings::autoLaunchTeams.name, autoLaunchTeams_);
+    defaults.setBool(settings::pauseWhenLocked.name, pauseWhenLocked_);
     PropertyArray days;
     for (int day : workingDays_.get()) {  // a std::set iterates in ascending order
         days.emplace_back(day);
     }
-    defaults.setValue(workingDaysKey, PropertyValue(std::move(days)));
-    saveTime(workingHoursStartKey, workingHoursStart_, "Error saving start time: ");
-    saveTime(workingHoursEndKey, workingHoursEnd_, "Error saving end time: ");
+    defaults.setValue(settings::workingDays.name, PropertyValue(std::move(days)));
+    saveTime(settings::workingHoursStart.name, workingHoursStart_, "Error saving start time: ");
+    saveTime(settings::workingHoursEnd.name, workingHoursEnd_, "Error saving end time: ");
 }
 
 void ScriptRunner::saveTime(const char* key, Date date, const char* errorPrefix) {

@@ -139,22 +139,22 @@ UsageStats::UsageStats(DefaultsStore& defaults, const Calendar& calendar, const 
 }
 
 void UsageStats::load(Date now) {
-    if (const auto stored = defaults_.value(daysKey)) {
+    if (const auto stored = defaults_.value(settings::usageStatsDays.name)) {
         const auto* data = stored->as<ByteData>();
         auto decoded = data ? decodeDays(*data) : std::nullopt;
         if (decoded) {
             days_ = std::move(*decoded);
         } else {
-            keepUnreadableValue(daysKey, *stored, now);
+            keepUnreadableValue(settings::usageStatsDays.name, *stored, now);
         }
     }
-    if (const auto stored = defaults_.value(lifetimeKey)) {
+    if (const auto stored = defaults_.value(settings::usageStatsLifetime.name)) {
         const auto* data = stored->as<ByteData>();
         const auto decoded = data ? decodeTotals(*data) : std::nullopt;
         if (decoded) {
             lifetime_ = *decoded;
         } else {
-            keepUnreadableValue(lifetimeKey, *stored, now);
+            keepUnreadableValue(settings::usageStatsLifetime.name, *stored, now);
         }
     }
 }
@@ -230,10 +230,10 @@ void UsageStats::prune(Date relativeTo) {
 
 void UsageStats::save() {
     if (auto data = encodeDays(days_.get())) {
-        defaults_.setValue(daysKey, std::move(*data));
+        defaults_.setValue(settings::usageStatsDays.name, std::move(*data));
     }
     if (auto data = encodeTotals(lifetime_.get())) {
-        defaults_.setValue(lifetimeKey, std::move(*data));
+        defaults_.setValue(settings::usageStatsLifetime.name, std::move(*data));
     }
 }
 

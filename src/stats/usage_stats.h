@@ -10,6 +10,7 @@
 #include "base/defaults_store.h"
 #include "base/log.h"
 #include "base/main_queue.h"
+#include "base/settings_keys.h"
 #include "stats/away_tracker.h"
 #include "stats/usage_totals.h"
 
@@ -23,8 +24,6 @@ class UsageStats {
     using Change = std::function<void(UsageTotals&)>;
 
     static constexpr int keepDays = 120;
-    static constexpr const char* daysKey = "usageStatsDays";
-    static constexpr const char* lifetimeKey = "usageStatsLifetime";
 
     // Loads what is stored. A stored value that cannot be read is kept aside under
     // "<key>.corrupt-<UTC time of creation>" (one warning line) and the store starts without it.

@@ -8,10 +8,10 @@ LaunchAtLogin::LaunchAtLogin(LoginItemService& service, DefaultsStore& defaults,
 void LaunchAtLogin::enable() {
     if (const auto error = service_.registerLoginItem()) {
         log_.plain("Failed to register app to launch at login: " + *error);
-        defaults_.setBool(launchAtLoginKey, false);
+        defaults_.setBool(settings::launchAtLogin.name, false);
         return;
     }
-    defaults_.setBool(launchAtLoginKey, true);
+    defaults_.setBool(settings::launchAtLogin.name, true);
     log_.plain("Successfully registered app to launch at login");
 }
 
@@ -21,14 +21,14 @@ void LaunchAtLogin::disable() {
         log_.plain("Failed to unregister app from launching at login: " + *error);
         return;
     }
-    defaults_.setBool(launchAtLoginKey, false);
+    defaults_.setBool(settings::launchAtLogin.name, false);
     log_.plain("Successfully unregistered app from launching at login");
 }
 
 bool LaunchAtLogin::isEnabled() {
     const bool enabled = service_.status() == LoginItemStatus::enabled;
-    if (defaults_.boolValue(launchAtLoginKey) != enabled) {
-        defaults_.setBool(launchAtLoginKey, enabled);
+    if (defaults_.boolValue(settings::launchAtLogin.name) != enabled) {
+        defaults_.setBool(settings::launchAtLogin.name, enabled);
     }
     return enabled;
 }

@@ -2,6 +2,7 @@
 
 #include "base/defaults_store.h"
 #include "base/log.h"
+#include "base/settings_keys.h"
 #include "platform/login_item_service.h"
 
 namespace lumeto {
@@ -10,8 +11,6 @@ namespace lumeto {
 // keeps a mirror of it under "launchAtLogin" that nothing decides on. Main thread only.
 class LaunchAtLogin {
   public:
-    static constexpr const char* launchAtLoginKey = "launchAtLogin";
-
     LaunchAtLogin(LoginItemService& service, DefaultsStore& defaults, Log& log);
 
     void enable();

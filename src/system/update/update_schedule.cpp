@@ -7,12 +7,12 @@
 namespace lumeto {
 
 bool updateChecksAutomatically(const DefaultsStore& defaults) {
-    return !defaults.hasValue(kUpdateChecksAutomaticallyKey) ||
-           defaults.boolValue(kUpdateChecksAutomaticallyKey);
+    return !defaults.hasValue(settings::updateChecksAutomatically.name) ||
+           defaults.boolValue(settings::updateChecksAutomatically.name);
 }
 
 double updateCheckInterval(const DefaultsStore& defaults) {
-    const double stored = defaults.doubleValue(kUpdateCheckIntervalKey);
+    const double stored = defaults.doubleValue(settings::updateCheckInterval.name);
     if (!std::isfinite(stored) || stored <= 0.0) {
         return kDefaultUpdateCheckInterval;
     }
@@ -20,10 +20,10 @@ double updateCheckInterval(const DefaultsStore& defaults) {
 }
 
 std::optional<Date> lastUpdateCheck(const DefaultsStore& defaults, Date now) {
-    if (!defaults.hasValue(kUpdateLastCheckTimeKey)) {
+    if (!defaults.hasValue(settings::updateLastCheckTime.name)) {
         return std::nullopt;
     }
-    const double stored = defaults.doubleValue(kUpdateLastCheckTimeKey);
+    const double stored = defaults.doubleValue(settings::updateLastCheckTime.name);
     if (!std::isfinite(stored)) {
         return std::nullopt;
     }
@@ -39,7 +39,7 @@ Date nextUpdateCheck(const DefaultsStore& defaults, Date now) {
 }
 
 std::optional<std::string> skippedUpdateVersion(const DefaultsStore& defaults) {
-    const auto stored = defaults.value(kUpdateSkippedVersionKey);
+    const auto stored = defaults.value(settings::updateSkippedVersion.name);
     if (!stored) {
         return std::nullopt;
     }

@@ -5,15 +5,11 @@
 
 #include "base/date.h"
 #include "base/defaults_store.h"
+#include "base/settings_keys.h"
 
 namespace lumeto {
 
-// The update settings kept in the user's defaults.
-inline constexpr std::string_view kUpdateChecksAutomaticallyKey = "updateChecksAutomatically";
-inline constexpr std::string_view kUpdateCheckIntervalKey = "updateCheckInterval";
-inline constexpr std::string_view kUpdateLastCheckTimeKey = "updateLastCheckTime";
-inline constexpr std::string_view kUpdateSkippedVersionKey = "updateSkippedVersion";
-
+// The update settings kept in the user's defaults (their rows are in base/settings_keys.h).
 constexpr double kDefaultUpdateCheckInterval = 86400.0;  // one day
 constexpr double kMinimumUpdateCheckInterval = 3600.0;   // one hour
 constexpr double kMaximumUpdateCheckInterval = 365.0 * 86400.0;

@@ -152,7 +152,7 @@ struct Updater::Impl {
         userInitiated = byUser;
         ++work;
         canCheck = false;
-        defaults.setDouble(kUpdateLastCheckTimeKey, clock.now().secondsSince1970);
+        defaults.setDouble(settings::updateLastCheckTime.name, clock.now().secondsSince1970);
         scheduleNextCheck();
         if (byUser) {
             ++shown;
@@ -245,7 +245,7 @@ struct Updater::Impl {
             return;
         }
         if (choice == UpdateChoice::skipThisVersion) {
-            defaults.setValue(kUpdateSkippedVersionKey, PropertyValue(item.version));
+            defaults.setValue(settings::updateSkippedVersion.name, PropertyValue(item.version));
         }
         if (choice == UpdateChoice::download) {
             // A distribution package is updated by its package manager: show the notes.
@@ -387,7 +387,7 @@ bool Updater::checksAutomatically() const {
 
 void Updater::setChecksAutomatically(bool on) {
     impl_->announcer.announce();
-    impl_->defaults.setBool(kUpdateChecksAutomaticallyKey, on);
+    impl_->defaults.setBool(settings::updateChecksAutomatically.name, on);
     impl_->scheduleNextCheck();
 }
 

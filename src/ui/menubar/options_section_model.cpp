@@ -32,12 +32,8 @@ OptionsSection makeOptionsSection(const OptionsInputs& inputs) {
     return section;
 }
 
-OptionsSectionModel::OptionsSectionModel(ScriptRunner& runner, LaunchAtLogin& launchAtLogin,
-                                         DefaultsStore& loginDefaults)
-    : runner_(runner),
-      loginItem_(launchAtLogin),
-      loginDefaults_(loginDefaults),
-      launchAtLogin_(launchAtLogin.isEnabled()) {}
+OptionsSectionModel::OptionsSectionModel(ScriptRunner& runner, LaunchAtLogin& launchAtLogin)
+    : runner_(runner), loginItem_(launchAtLogin), launchAtLogin_(launchAtLogin.isEnabled()) {}
 
 void OptionsSectionModel::panelShown() {
     teamsInstalled_ = runner_.teamsAppURL().has_value();
@@ -73,7 +69,6 @@ void OptionsSectionModel::turn(OptionId id, bool value) {
 }
 
 void OptionsSectionModel::setLaunchAtLogin(bool value) {
-    loginDefaults_.setBool(LaunchAtLogin::launchAtLoginKey, value);
     if (value) {
         loginItem_.enable();
     } else {

@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "base/defaults_store.h"
 #include "engine/script_runner.h"
 #include "system/launch_at_login.h"
 #include "ui/menubar/schedule_section_model.h"
@@ -36,10 +35,9 @@ OptionsSection makeOptionsSection(const OptionsInputs& inputs);
 // The options section of the panel: three engine settings and the login item. Main thread only.
 class OptionsSectionModel {
   public:
-    // `loginDefaults` is the store `launchAtLogin` keeps its mirror in. The switch of "Open at
-    // login" starts at the login item's actual state.
-    OptionsSectionModel(ScriptRunner& runner, LaunchAtLogin& launchAtLogin,
-                        DefaultsStore& loginDefaults);
+    // The switch of "Open at login" starts at the login item's actual state; `launchAtLogin`
+    // alone keeps its mirror in the defaults.
+    OptionsSectionModel(ScriptRunner& runner, LaunchAtLogin& launchAtLogin);
 
     // Each time the panel comes on screen: looks whether Teams is installed.
     void panelShown();
@@ -59,7 +57,6 @@ class OptionsSectionModel {
 
     ScriptRunner& runner_;
     LaunchAtLogin& loginItem_;
-    DefaultsStore& loginDefaults_;
     bool launchAtLogin_ = false;
     bool teamsInstalled_ = false;
 };

@@ -194,7 +194,7 @@ std::string StatusItemModel::tooltipText() const {
 }
 
 std::optional<FirstRunStart> StatusItemModel::firstRunStart() {
-    const bool completed = defaults_.boolValue(onboardingCompletedKey);
+    const bool completed = defaults_.boolValue(settings::onboardingCompleted.name);
     return ui::firstRunStart(completed, permissions_.isAccessibilityTrusted());
 }
 
@@ -203,7 +203,7 @@ bool StatusItemModel::isAccessibilityTrusted() {
 }
 
 void StatusItemModel::completeOnboarding() {
-    defaults_.setBool(onboardingCompletedKey, true);
+    defaults_.setBool(settings::onboardingCompleted.name, true);
 }
 
 void StatusItemModel::quit(const std::function<void()>& terminate) {

@@ -12,6 +12,7 @@
 #include "base/date.h"
 #include "base/defaults_store.h"
 #include "base/main_queue.h"
+#include "base/settings_keys.h"
 #include "engine/script_runner.h"
 #include "format/display_formatters.h"
 #include "system/permissions_handler.h"
@@ -123,8 +124,6 @@ class StatusItemRefresher {
 // The tray icon's model over the real engine, defaults store and permission check.
 class StatusItemModel {
   public:
-    static constexpr const char* onboardingCompletedKey = "onboardingCompleted";
-
     StatusItemModel(ScriptRunner& engine, const Calendar& calendar,
                     const DisplayFormatters& formatters, DefaultsStore& defaults,
                     PermissionsHandler& permissions);

@@ -9,10 +9,10 @@
 #include <variant>
 #include <vector>
 
-#include "support/temp_tree.h"
 #include "platform/linux/apps/desktop_entry.h"
 #include "support/log_capture.h"
 #include "support/memory_defaults_store.h"
+#include "support/temp_tree.h"
 #include "system/launch_at_login.h"
 
 namespace lumeto::testing {
@@ -132,20 +132,20 @@ TEST_F(AutostartLoginItemTest, LaunchAtLoginKeepsTheMirrorInStepWithTheFile) {
 
     launchAtLogin.enable();
     EXPECT_TRUE(std::filesystem::exists(item.entryPath()));
-    EXPECT_TRUE(defaults.boolValue(LaunchAtLogin::launchAtLoginKey));
+    EXPECT_TRUE(defaults.boolValue(settings::launchAtLogin.name));
     EXPECT_TRUE(launchAtLogin.isEnabled());
 
     // The user deletes the entry by hand.
     std::filesystem::remove(item.entryPath());
     EXPECT_FALSE(launchAtLogin.isEnabled());
-    EXPECT_FALSE(defaults.boolValue(LaunchAtLogin::launchAtLoginKey));
+    EXPECT_FALSE(defaults.boolValue(settings::launchAtLogin.name));
 
     launchAtLogin.disable();
 
     std::filesystem::remove_all(autostart());
     tree.write("config/autostart", "in the way");
     launchAtLogin.enable();
-    EXPECT_FALSE(defaults.boolValue(LaunchAtLogin::launchAtLoginKey));
+    EXPECT_FALSE(defaults.boolValue(settings::launchAtLogin.name));
     EXPECT_FALSE(launchAtLogin.isEnabled());
 
     EXPECT_EQ(logs.take(),

@@ -281,7 +281,7 @@ TEST(DefaultsRestoreTokenStoreTest, ReadsAtOnceAndWritesOnTheMainQueue) {
     DefaultsRestoreTokenStore store(defaults, mainQueue);
     EXPECT_EQ(store.load(), "");
 
-    defaults.setValue(DefaultsRestoreTokenStore::key, PropertyValue("restore-3"));
+    defaults.setValue(settings::remoteDesktopRestoreToken.name, PropertyValue("restore-3"));
     EXPECT_EQ(store.load(), "restore-3");
 
     store.save("restore-4");
@@ -292,10 +292,10 @@ TEST(DefaultsRestoreTokenStoreTest, ReadsAtOnceAndWritesOnTheMainQueue) {
 
     store.save("");
     mainQueue.runPending();
-    EXPECT_FALSE(defaults.hasValue(DefaultsRestoreTokenStore::key));
+    EXPECT_FALSE(defaults.hasValue(settings::remoteDesktopRestoreToken.name));
 
     // A value of another type reads as no token.
-    defaults.setValue(DefaultsRestoreTokenStore::key, PropertyValue(true));
+    defaults.setValue(settings::remoteDesktopRestoreToken.name, PropertyValue(true));
     EXPECT_EQ(store.load(), "");
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-// The engine and its fakes before any Qt header: Qt defines the word "emit" as a macro.
 #include "support/engine_rig.h"
 #include "support/fake_platform.h"
 
@@ -37,7 +36,6 @@ struct PanelRig : EngineRig {
         return ui::PanelContext{.runner = *engine,
                                 .stats = stats,
                                 .launchAtLogin = launchAtLogin,
-                                .loginDefaults = defaults,
                                 .permissions = permissions,
                                 .formatters = formatters,
                                 .calendar = calendar,

@@ -214,7 +214,7 @@ class LockSequenceTest : public EngineTest, public ::testing::WithParamInterface
 
 TEST_P(LockSequenceTest, LockCheckAndUnlockWhileRunning) {
     const LockCase& c = GetParam();
-    defaults.setBool(ScriptRunner::pauseWhenLockedKey, c.pauseWhenLocked);
+    defaults.setBool(settings::pauseWhenLocked.name, c.pauseWhenLocked);
     start();
     takeLines();
     idle.setIdle(150);
@@ -270,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LockCase>& row) { return std::string(row.param.name); });
 
 TEST_F(PauseTest, LockedChecksDropTheOpenIdleStreak) {
-    defaults.setBool(ScriptRunner::pauseWhenLockedKey, true);
+    defaults.setBool(settings::pauseWhenLocked.name, true);
     idle.setIdle(200);
     start();
     ASSERT_TRUE(engine->awayTracker().streakStart().has_value());
@@ -283,7 +283,7 @@ TEST_F(PauseTest, LockedChecksDropTheOpenIdleStreak) {
 }
 
 TEST_F(PauseTest, ASecondReportOfTheSameStateIsIgnored) {
-    defaults.setBool(ScriptRunner::pauseWhenLockedKey, true);
+    defaults.setBool(settings::pauseWhenLocked.name, true);
     start();
     takeLines();
 
@@ -310,7 +310,7 @@ TEST_F(PauseTest, ASecondReportOfTheSameStateIsIgnored) {
 }
 
 TEST_F(PauseTest, LockDuringATimedPauseOnlyRecordsTheState) {
-    defaults.setBool(ScriptRunner::pauseWhenLockedKey, true);
+    defaults.setBool(settings::pauseWhenLocked.name, true);
     start();
     engine->pause(loop.now() + 900);
     takeLines();
@@ -354,7 +354,7 @@ class TogglePauseWhenLockedTest : public EngineTest,
 
 TEST_P(TogglePauseWhenLockedTest, SavesAndActsOnSleepPrevention) {
     const ToggleCase& c = GetParam();
-    defaults.setBool(ScriptRunner::pauseWhenLockedKey, c.optionBefore);
+    defaults.setBool(settings::pauseWhenLocked.name, c.optionBefore);
     start();
     if (c.locked) {
         session.deliver(SessionEvent::screenLocked);
@@ -372,7 +372,7 @@ TEST_P(TogglePauseWhenLockedTest, SavesAndActsOnSleepPrevention) {
     engine->togglePauseWhenLocked();
     EXPECT_EQ(takeLines(), c.lines);
     EXPECT_EQ(engine->pauseWhenLocked(), !c.optionBefore);
-    EXPECT_EQ(defaults.boolValue(ScriptRunner::pauseWhenLockedKey), !c.optionBefore);
+    EXPECT_EQ(defaults.boolValue(settings::pauseWhenLocked.name), !c.optionBefore);
     EXPECT_FALSE(defaults.writes.empty());
     EXPECT_EQ(preventer.isActive(), c.activeAfter);
     EXPECT_EQ(engine->isRunning(), c.running);
@@ -416,7 +416,7 @@ class SimulationDelayTest : public EngineTest, public ::testing::WithParamInterf
 
 TEST_P(SimulationDelayTest, RunsOnlyIfStillRunningAndNotPausedForLock) {
     const DelayCase& c = GetParam();
-    defaults.setBool(ScriptRunner::pauseWhenLockedKey, c.pauseWhenLocked);
+    defaults.setBool(settings::pauseWhenLocked.name, c.pauseWhenLocked);
     idle.setIdle(200);
     random.closed = {10.0};
     start();

@@ -197,10 +197,10 @@ TEST_F(ScheduleTest, IsWithinWorkingHours) {
 
 TEST_F(ScheduleTest, ACheckOutsideHoursSkipsAndOnlyDropsTheIdleStreak) {
     // 09:00-10:00 from the store; the start at Monday 10:00 is in the window's last minute.
-    defaults.setBool(ScriptRunner::useWorkingHoursKey, true);
-    defaults.setValue(ScriptRunner::workingHoursStartKey, archiveDate(timeOfDay(9, 0)));
-    defaults.setValue(ScriptRunner::workingHoursEndKey, archiveDate(timeOfDay(10, 0)));
-    defaults.setBool(ScriptRunner::autoLaunchTeamsKey, true);  // Teams is not installed
+    defaults.setBool(settings::useWorkingHours.name, true);
+    defaults.setValue(settings::workingHoursStart.name, archiveDate(timeOfDay(9, 0)));
+    defaults.setValue(settings::workingHoursEnd.name, archiveDate(timeOfDay(10, 0)));
+    defaults.setBool(settings::autoLaunchTeams.name, true);  // Teams is not installed
     idle.setIdle(200);
     start();
     loop.runPending();

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "base/keyed_date_archive.h"
+#include "base/settings_migration.h"
 #include "engine_fixture.h"
 
 namespace lumeto::testing {
@@ -28,6 +29,17 @@ TEST_F(ScriptRunnerSettings, AnEmptyStoreGivesTheDefaultsAndLoadingWritesNothing
     EXPECT_THAT(defaults.writes, IsEmpty());
 }
 
+TEST_F(ScriptRunnerSettings, TheEngineReadsTheLegacySleepKeyOnlyAfterMigration) {
+    defaults.values = {{"preventSleep", true}};
+    start();
+    EXPECT_FALSE(engine->keepDisplayOn());
+
+    engine.reset();
+    migrateSettings(defaults);
+    start();
+    EXPECT_TRUE(engine->keepDisplayOn());
+}
+
 TEST_F(ScriptRunnerSettings, StoredValuesAreLoaded) {
     defaults.values = {{"useWorkingHours", true},
                        {"autoLaunchTeams", true},
@@ -46,35 +58,6 @@ TEST_F(ScriptRunnerSettings, StoredValuesAreLoaded) {
     EXPECT_EQ(engine->workingDays(), (std::set<int>{1, 7}));
     EXPECT_EQ(engine->workingHoursStart(), utc(2024, 6, 1, 22, 30));
     EXPECT_EQ(engine->workingHoursEnd(), utc(2024, 6, 2, 6, 15));
-}
-
-struct MigrationCase {
-    const char* name;
-    PropertyDictionary stored;
-    bool expected;
-    std::vector<std::string> writes;
-};
-
-TEST_F(ScriptRunnerSettings, TheLegacySleepKeyIsMigratedOnceAndKept) {
-    const MigrationCase cases[] = {
-        {"legacy only, on", {{"preventSleep", true}}, true, {"keepDisplayOn"}},
-        {"legacy only, off", {{"preventSleep", false}}, false, {"keepDisplayOn"}},
-        {"both: the new key wins", {{"preventSleep", true}, {"keepDisplayOn", false}}, false, {}},
-        {"neither", {}, false, {}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        engine.reset();
-        defaults.values = c.stored;
-        defaults.writes.clear();
-        start();
-        EXPECT_EQ(engine->keepDisplayOn(), c.expected);
-        EXPECT_EQ(defaults.writes, c.writes);
-        if (!c.writes.empty()) {
-            EXPECT_EQ(*defaults.value("keepDisplayOn")->as<bool>(), c.expected);
-        }
-        EXPECT_EQ(defaults.hasValue("preventSleep"), c.stored.count("preventSleep") == 1);
-    }
 }
 
 TEST_F(ScriptRunnerSettings, TheCheckIntervalIsClampedOrDefaulted) {

@@ -22,7 +22,7 @@ class TeamsTest : public EngineTest {
   protected:
     // The keeper on, monitoring started: the first check runs the keeper at once.
     void startKeeping() {
-        defaults.setBool(ScriptRunner::autoLaunchTeamsKey, true);
+        defaults.setBool(settings::autoLaunchTeams.name, true);
         start();
     }
     void restartKeeping() {
@@ -119,7 +119,7 @@ TEST_F(TeamsTest, LaunchAttemptsAreAtLeastAMinuteApartWhateverTheInterval) {
     workspace.installed = {{kNewId, kNewLocation}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.interval);
-        defaults.setDouble(ScriptRunner::checkIntervalKey, c.interval);
+        defaults.setDouble(settings::checkInterval.name, c.interval);
         restartKeeping();
         const Date begun = loop.now();
 
@@ -142,7 +142,7 @@ TEST_F(TeamsTest, LaunchAttemptsAreAtLeastAMinuteApartWhateverTheInterval) {
 }
 
 TEST_F(TeamsTest, NotInstalledWarnsAtEveryCheckWithoutCooldown) {
-    defaults.setDouble(ScriptRunner::checkIntervalKey, 30.0);
+    defaults.setDouble(settings::checkInterval.name, 30.0);
     startKeeping();
     loop.advance(30);
     loop.advance(30);
@@ -262,7 +262,7 @@ TEST_F(TeamsTest, TurningTheOptionOnLaunchesOnlyWhileRunningWithinHours) {
         SCOPED_TRACE(c.name);
         engine.reset();
         workspace.launches.clear();
-        defaults.setBool(ScriptRunner::autoLaunchTeamsKey, false);
+        defaults.setBool(settings::autoLaunchTeams.name, false);
         start();
         EXPECT_TRUE(workspace.launches.empty());
         if (c.setup == Setup::stopped) {
@@ -278,7 +278,7 @@ TEST_F(TeamsTest, TurningTheOptionOnLaunchesOnlyWhileRunningWithinHours) {
 
         engine->toggleAutoLaunchTeams();
         EXPECT_TRUE(engine->autoLaunchTeams());
-        EXPECT_TRUE(defaults.boolValue(ScriptRunner::autoLaunchTeamsKey));
+        EXPECT_TRUE(defaults.boolValue(settings::autoLaunchTeams.name));
         EXPECT_TRUE(takeEngineLines().empty());
         EXPECT_EQ(workspace.launches.size(), c.setup == Setup::running ? 1u : 0u);
 
@@ -296,7 +296,7 @@ TEST_F(TeamsTest, TurningTheOptionOnLaunchesOnlyWhileRunningWithinHours) {
 
         // Turning it off saves and launches nothing more.
         engine->toggleAutoLaunchTeams();
-        EXPECT_FALSE(defaults.boolValue(ScriptRunner::autoLaunchTeamsKey));
+        EXPECT_FALSE(defaults.boolValue(settings::autoLaunchTeams.name));
         loop.advance(180);
         EXPECT_EQ(workspace.launches.size(), 1u);
     }

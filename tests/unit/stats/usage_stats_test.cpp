@@ -85,7 +85,8 @@ TEST_F(UsageStatsTest, EventsUpdateTheirDayAndTheLifetimeAndSaveBoth) {
     stats->recordNudge(march7Noon);
     EXPECT_EQ(stats->days().at("2025-03-07"), (UsageTotals{0.0, 0, 1, 0}));
     EXPECT_EQ(stats->lifetime(), (UsageTotals{0.0, 0, 1, 0}));
-    EXPECT_THAT(defaults.writes, ElementsAre(UsageStats::daysKey, UsageStats::lifetimeKey));
+    EXPECT_THAT(defaults.writes,
+                ElementsAre(settings::usageStatsDays.name, settings::usageStatsLifetime.name));
 
     stats->record(AwayTracker::Delta{12.5, true}, nextDay);
     stats->record(AwayTracker::Delta{30.0, false}, nextDay);
@@ -105,8 +106,8 @@ TEST_F(UsageStatsTest, SavesCompactJsonDataThatLoadsBack) {
         stats->recordNudge(daysFrom(march7Noon, 1));
     }
 
-    const auto days = defaults.value(UsageStats::daysKey);
-    const auto lifetime = defaults.value(UsageStats::lifetimeKey);
+    const auto days = defaults.value(settings::usageStatsDays.name);
+    const auto lifetime = defaults.value(settings::usageStatsLifetime.name);
     ASSERT_TRUE(days && days->as<ByteData>());
     ASSERT_TRUE(lifetime && lifetime->as<ByteData>());
     for (const std::string& stored : {text(*days), text(*lifetime)}) {
@@ -172,7 +173,7 @@ TEST_F(UsageStatsTest, ReadsOnlyCompleteWellTypedDayMaps) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         MemoryDefaultsStore store;
-        store.values[UsageStats::daysKey] = bytes(c.stored);
+        store.values[settings::usageStatsDays.name] = bytes(c.stored);
         LogCapture lines;
         const UsageStats stats(store, calendar, loop, loop, lines.log);
         EXPECT_EQ(stats.days(), c.expected);
@@ -201,7 +202,7 @@ TEST_F(UsageStatsTest, ReadsOnlyACompleteWellTypedLifetime) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         MemoryDefaultsStore store;
-        store.values[UsageStats::lifetimeKey] = bytes(c.stored);
+        store.values[settings::usageStatsLifetime.name] = bytes(c.stored);
         LogCapture lines;
         const UsageStats stats(store, calendar, loop, loop, lines.log);
         EXPECT_EQ(stats.lifetime(), c.expected);
@@ -211,21 +212,21 @@ TEST_F(UsageStatsTest, ReadsOnlyACompleteWellTypedLifetime) {
 
 TEST_F(UsageStatsTest, KeepsAnUnreadableValueAsideBeforeTheNextSaveReplacesIt) {
     const ByteData broken = bytes(R"({"2025-03-07":{"coveredSeconds":1,"awaySaves":2}})");
-    defaults.values[UsageStats::daysKey] = broken;
+    defaults.values[settings::usageStatsDays.name] = broken;
     const std::string copyKey = "usageStatsDays.corrupt-20261216T103000Z";
 
     const auto stats = makeStats();
     EXPECT_THAT(stats->days(), IsEmpty());
     EXPECT_THAT(defaults.writes, ElementsAre(copyKey));
     EXPECT_EQ(defaults.values.at(copyKey), PropertyValue(broken));
-    EXPECT_EQ(defaults.values.at(UsageStats::daysKey), PropertyValue(broken));
+    EXPECT_EQ(defaults.values.at(settings::usageStatsDays.name), PropertyValue(broken));
     EXPECT_THAT(capture.lines(),
                 ElementsAre("[WARNING] Lumeto: Stored usageStatsDays could not be read; kept a "
                             "copy as " +
                             copyKey));
 
     stats->recordNudge(march7Noon);
-    EXPECT_EQ(Json::parse(storedText(UsageStats::daysKey)),
+    EXPECT_EQ(Json::parse(storedText(settings::usageStatsDays.name)),
               Json::parse(R"({"2025-03-07":{"coveredSeconds":0,"awaySaves":0,"nudges":1,
                               "teamsRelaunches":0}})"));
     EXPECT_EQ(defaults.values.at(copyKey), PropertyValue(broken));
@@ -233,8 +234,8 @@ TEST_F(UsageStatsTest, KeepsAnUnreadableValueAsideBeforeTheNextSaveReplacesIt) {
 }
 
 TEST_F(UsageStatsTest, ValuesOfAnotherKindAreKeptAsideToo) {
-    defaults.values[UsageStats::daysKey] = PropertyValue("not data");
-    defaults.values[UsageStats::lifetimeKey] = PropertyValue(std::int64_t{42});
+    defaults.values[settings::usageStatsDays.name] = PropertyValue("not data");
+    defaults.values[settings::usageStatsLifetime.name] = PropertyValue(std::int64_t{42});
 
     const auto stats = makeStats();
     EXPECT_THAT(stats->days(), IsEmpty());
@@ -297,7 +298,7 @@ TEST_F(UsageStatsTest, PrunesDaysOlderThanTheWindow) {
                 {"coveredSeconds", 1}, {"awaySaves", 0}, {"nudges", 0}, {"teamsRelaunches", 0}};
         }
         MemoryDefaultsStore store;
-        store.values[UsageStats::daysKey] = bytes(stored.dump());
+        store.values[settings::usageStatsDays.name] = bytes(stored.dump());
         UsageStats stats(store, calendar, loop, loop, capture.log);
         std::size_t announcements = 0;
         const auto subscription = stats.objectWillChange().subscribe([&] { ++announcements; });
@@ -316,7 +317,7 @@ TEST_F(UsageStatsTest, PrunesDaysOlderThanTheWindow) {
         EXPECT_EQ(announcements, c.announcements);
 
         std::set<std::string> savedKeys;
-        const Json saved = Json::parse(text(store.values.at(UsageStats::daysKey)));
+        const Json saved = Json::parse(text(store.values.at(settings::usageStatsDays.name)));
         for (const auto& [key, value] : saved.items()) {
             savedKeys.insert(key);
         }
@@ -385,12 +386,12 @@ TEST_F(UsageStatsTest, RecordsFromAnotherThreadRunOnTheMainQueueInOrder) {
 TEST_F(UsageStatsTest, ANonFiniteAmountIsNeverWritten) {
     const auto stats = makeStats();
     stats->record(AwayTracker::Delta{5.0, false}, march7Noon);
-    const std::string savedDays = storedText(UsageStats::daysKey);
-    const std::string savedLifetime = storedText(UsageStats::lifetimeKey);
+    const std::string savedDays = storedText(settings::usageStatsDays.name);
+    const std::string savedLifetime = storedText(settings::usageStatsLifetime.name);
 
     stats->record(AwayTracker::Delta{std::numeric_limits<double>::infinity(), false}, march7Noon);
-    EXPECT_EQ(storedText(UsageStats::daysKey), savedDays);
-    EXPECT_EQ(storedText(UsageStats::lifetimeKey), savedLifetime);
+    EXPECT_EQ(storedText(settings::usageStatsDays.name), savedDays);
+    EXPECT_EQ(storedText(settings::usageStatsLifetime.name), savedLifetime);
 
     const auto reloaded = makeStats();
     EXPECT_EQ(reloaded->lifetime(), (UsageTotals{5.0, 0, 0, 0}));

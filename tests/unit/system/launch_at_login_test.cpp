@@ -16,10 +16,10 @@ namespace {
 class LaunchAtLoginTest : public ::testing::Test {
   protected:
     std::optional<bool> mirror() const {
-        if (!defaults.hasValue(LaunchAtLogin::launchAtLoginKey)) {
+        if (!defaults.hasValue(settings::launchAtLogin.name)) {
             return std::nullopt;
         }
-        return defaults.boolValue(LaunchAtLogin::launchAtLoginKey);
+        return defaults.boolValue(settings::launchAtLogin.name);
     }
 
     FakeLoginItemService service;
@@ -39,7 +39,7 @@ TEST_F(LaunchAtLoginTest, EnableRegistersStoresTrueAndLogsPlainLine) {
 }
 
 TEST_F(LaunchAtLoginTest, FailedRegistrationLogsTheErrorAndStoresFalse) {
-    defaults.setBool(LaunchAtLogin::launchAtLoginKey, true);
+    defaults.setBool(settings::launchAtLogin.name, true);
     service.registerError =
         "Failed to write /home/u/.config/autostart/x.desktop: Permission denied";
 
@@ -101,21 +101,21 @@ TEST_F(LaunchAtLoginTest, IsEnabledReadsTheServiceAndCorrectsTheMirror) {
         SCOPED_TRACE(c.name);
         MemoryDefaultsStore store;
         if (c.storedBefore) {
-            store.setBool(LaunchAtLogin::launchAtLoginKey, *c.storedBefore);
+            store.setBool(settings::launchAtLogin.name, *c.storedBefore);
         }
         store.writes.clear();
         service.current = c.status;
         LaunchAtLogin subject(service, store, logs.log);
 
         EXPECT_EQ(subject.isEnabled(), c.expected);
-        EXPECT_EQ(store.boolValue(LaunchAtLogin::launchAtLoginKey), c.expected);
+        EXPECT_EQ(store.boolValue(settings::launchAtLogin.name), c.expected);
         EXPECT_EQ(store.writes.size(), c.written ? 1U : 0U);
     }
     EXPECT_TRUE(logs.take().empty());
 }
 
 TEST_F(LaunchAtLoginTest, ReadingTwiceWritesTheMirrorAtMostOnce) {
-    defaults.setBool(LaunchAtLogin::launchAtLoginKey, true);
+    defaults.setBool(settings::launchAtLogin.name, true);
     defaults.writes.clear();
     service.current = LoginItemStatus::requiresApproval;
 

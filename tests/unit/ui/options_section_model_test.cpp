@@ -25,7 +25,7 @@ class OptionsSectionTest : public EngineTest {
         makeModel();
     }
     void makeModel() {
-        model = std::make_unique<OptionsSectionModel>(*engine, launchAtLogin, defaults);
+        model = std::make_unique<OptionsSectionModel>(*engine, launchAtLogin);
         defaults.writes.clear();
         logs.clear();
     }
@@ -117,7 +117,7 @@ TEST_F(OptionsSectionTest, TeamsRowIsDimmedAndInertUntilTeamsIsFoundWhenShown) {
 }
 
 TEST_F(OptionsSectionTest, NotInstalledRowStillShowsTheStoredValue) {
-    defaults.setBool(ScriptRunner::autoLaunchTeamsKey, true);
+    defaults.setBool(settings::autoLaunchTeams.name, true);
     engine.reset();
     start();
     makeModel();
@@ -141,27 +141,27 @@ TEST_F(OptionsSectionTest, LoginSwitchRegistersAndRemovesTheLoginItem) {
     model->turn(OptionId::openAtLogin, true);
     EXPECT_EQ(loginService.registrations, 1);
     EXPECT_TRUE(row(OptionId::openAtLogin).isOn);
-    EXPECT_TRUE(defaults.boolValue(LaunchAtLogin::launchAtLoginKey));
+    EXPECT_TRUE(defaults.boolValue(settings::launchAtLogin.name));
 
     model->turn(OptionId::openAtLogin, false);
     EXPECT_EQ(loginService.removals, 1);
     EXPECT_FALSE(row(OptionId::openAtLogin).isOn);
-    EXPECT_FALSE(defaults.boolValue(LaunchAtLogin::launchAtLoginKey));
+    EXPECT_FALSE(defaults.boolValue(settings::launchAtLogin.name));
 }
 
 TEST_F(OptionsSectionTest, FailedLoginChangesSpringBack) {
     loginService.registerError = "Operation not permitted";
     model->turn(OptionId::openAtLogin, true);
     EXPECT_FALSE(row(OptionId::openAtLogin).isOn);
-    EXPECT_FALSE(defaults.boolValue(LaunchAtLogin::launchAtLoginKey));
+    EXPECT_FALSE(defaults.boolValue(settings::launchAtLogin.name));
 
     loginService.registerError.reset();
     model->turn(OptionId::openAtLogin, true);
     loginService.unregisterError = "Read-only file system";
     model->turn(OptionId::openAtLogin, false);
     EXPECT_TRUE(row(OptionId::openAtLogin).isOn);
-    // The switch's value is written first; the item's real state corrects it.
-    EXPECT_TRUE(defaults.boolValue(LaunchAtLogin::launchAtLoginKey));
+    // The removal failed: the mirror keeps the item's real state.
+    EXPECT_TRUE(defaults.boolValue(settings::launchAtLogin.name));
 }
 
 }  // namespace

@@ -129,7 +129,7 @@ TEST_F(ScheduleSectionTest, DraggingChangesOnlyThePanelUntilTheDragEnds) {
 
     model->endIntervalEditing();
     EXPECT_EQ(engine->checkInterval(), 100);
-    EXPECT_EQ(defaults.doubleValue(ScriptRunner::checkIntervalKey), 100);
+    EXPECT_EQ(defaults.doubleValue(settings::checkInterval.name), 100);
     EXPECT_EQ(restarts(), 1);
 }
 
@@ -291,7 +291,7 @@ TEST_F(ScheduleSectionTest, SwitchWritesThenSavesThenRestarts) {
     model->setUseWorkingHours(true);
 
     EXPECT_TRUE(engine->useWorkingHours());
-    EXPECT_TRUE(defaults.boolValue(ScriptRunner::useWorkingHoursKey));
+    EXPECT_TRUE(defaults.boolValue(settings::useWorkingHours.name));
     EXPECT_EQ(saves(), 1);
     EXPECT_EQ(restarts(), 1);
     // The setting is written before anything is saved; the restart comes after the save.

@@ -418,7 +418,7 @@ TEST_F(StatusItemModelTest, RefreshAfterAnAnnouncementReadsTheNewValues) {
 }
 
 TEST_F(StatusItemModelTest, CrossingTheEndOfTheWorkingHoursShowsWithinTenSeconds) {
-    defaults.setBool(ScriptRunner::useWorkingHoursKey, true);
+    defaults.setBool(settings::useWorkingHours.name, true);
     loop.setNow(utc(2025, 3, 3, 17, 0, 55));  // Monday, last minute of the shift
     startAll();
     const std::string hours =
@@ -474,9 +474,9 @@ TEST_F(StatusItemModelTest, FirstRunDecisionReadsTheFlagAndChecksSilently) {
         SCOPED_TRACE(::testing::Message() << "stored " << c.stored.value_or(false) << "/"
                                           << c.stored.has_value() << ", trusted " << c.trusted);
         if (c.stored) {
-            defaults.setBool(ui::StatusItemModel::onboardingCompletedKey, *c.stored);
+            defaults.setBool(settings::onboardingCompleted.name, *c.stored);
         } else {
-            defaults.removeValue(ui::StatusItemModel::onboardingCompletedKey);
+            defaults.removeValue(settings::onboardingCompleted.name);
         }
         permission.trusted = c.trusted;
         EXPECT_EQ(model->firstRunStart(), c.expected);

@@ -32,7 +32,7 @@ TEST(UpdateSchedule, IntervalReadsWithDefaultFloorAndCeiling) {
     for (const auto& c : cases) {
         MemoryDefaultsStore defaults;
         if (c.stored) {
-            defaults.setValue(kUpdateCheckIntervalKey, *c.stored);
+            defaults.setValue(settings::updateCheckInterval.name, *c.stored);
         }
         EXPECT_EQ(updateCheckInterval(defaults), c.expected);
     }
@@ -43,10 +43,10 @@ TEST(UpdateSchedule, NextCheckFollowsTheLastOne) {
     MemoryDefaultsStore defaults;
     EXPECT_EQ(nextUpdateCheck(defaults, now), now) << "never checked: at once";
 
-    defaults.setDouble(kUpdateLastCheckTimeKey, now.secondsSince1970 - 1000.0);
+    defaults.setDouble(settings::updateLastCheckTime.name, now.secondsSince1970 - 1000.0);
     EXPECT_EQ(nextUpdateCheck(defaults, now), now + 85400.0);
 
-    defaults.setDouble(kUpdateLastCheckTimeKey, now.secondsSince1970 + 50000.0);
+    defaults.setDouble(settings::updateLastCheckTime.name, now.secondsSince1970 + 50000.0);
     EXPECT_EQ(nextUpdateCheck(defaults, now), now + 86400.0) << "a future time reads as now";
 }
 
@@ -54,11 +54,11 @@ TEST(UpdateSchedule, SettingsReadWithTheirDefaults) {
     MemoryDefaultsStore defaults;
     EXPECT_TRUE(updateChecksAutomatically(defaults));
     EXPECT_FALSE(skippedUpdateVersion(defaults));
-    defaults.setBool(kUpdateChecksAutomaticallyKey, false);
-    defaults.setValue(kUpdateSkippedVersionKey, PropertyValue("140"));
+    defaults.setBool(settings::updateChecksAutomatically.name, false);
+    defaults.setValue(settings::updateSkippedVersion.name, PropertyValue("140"));
     EXPECT_FALSE(updateChecksAutomatically(defaults));
     EXPECT_EQ(skippedUpdateVersion(defaults), "140");
-    defaults.setValue(kUpdateSkippedVersionKey, PropertyValue(std::int64_t{5}));
+    defaults.setValue(settings::updateSkippedVersion.name, PropertyValue(std::int64_t{5}));
     EXPECT_FALSE(skippedUpdateVersion(defaults)) << "not text";
 }
 

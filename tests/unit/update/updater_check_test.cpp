@@ -240,7 +240,7 @@ TEST_F(UpdaterTest, ChoicesLaterAndSkip) {
     transport.answerBody(goodFeed());
     dialog.choose(UpdateChoice::later);
     EXPECT_EQ(dialog.last().kind, Kind::closed);
-    EXPECT_FALSE(defaults.hasValue(kUpdateSkippedVersionKey));
+    EXPECT_FALSE(defaults.hasValue(settings::updateSkippedVersion.name));
 
     u.checkNow();
     transport.answerBody(goodFeed());

@@ -12,7 +12,7 @@ constexpr double kHour = 3600.0;
 
 class UpdaterScheduleTest : public UpdaterTest {
   protected:
-    double lastCheck() const { return defaults.doubleValue(kUpdateLastCheckTimeKey); }
+    double lastCheck() const { return defaults.doubleValue(settings::updateLastCheckTime.name); }
     Date now() const { return loop.now(); }
 };
 
@@ -51,9 +51,10 @@ TEST_F(UpdaterScheduleTest, WaitsForTheStoredIntervalAfterTheLastCheck) {
         transport.requests.clear();
         defaults.values.clear();
         if (c.interval) {
-            defaults.setDouble(kUpdateCheckIntervalKey, *c.interval);
+            defaults.setDouble(settings::updateCheckInterval.name, *c.interval);
         }
-        defaults.setDouble(kUpdateLastCheckTimeKey, now().secondsSince1970 - c.lastCheckAgo);
+        defaults.setDouble(settings::updateLastCheckTime.name,
+                           now().secondsSince1970 - c.lastCheckAgo);
         make().start();
         if (c.dueIn > 0) {
             loop.advance(c.dueIn - 1);
@@ -140,19 +141,19 @@ TEST_F(UpdaterScheduleTest, TheSwitchStopsAndRestartsChecks) {
     u.setChecksAutomatically(false);
     EXPECT_EQ(announcements, before + 1);
     EXPECT_FALSE(u.checksAutomatically());
-    EXPECT_EQ(defaults.value(kUpdateChecksAutomaticallyKey), PropertyValue(false));
+    EXPECT_EQ(defaults.value(settings::updateChecksAutomatically.name), PropertyValue(false));
     loop.advance(10 * kDay);
     EXPECT_EQ(transport.requests.size(), 1u);
 
     u.setChecksAutomatically(true);  // long overdue: checks at once
     EXPECT_EQ(announcements, before + 2);
-    EXPECT_EQ(defaults.value(kUpdateChecksAutomaticallyKey), PropertyValue(true));
+    EXPECT_EQ(defaults.value(settings::updateChecksAutomatically.name), PropertyValue(true));
     loop.runPending();
     EXPECT_EQ(transport.requests.size(), 2u);
 }
 
 TEST_F(UpdaterScheduleTest, SwitchedOffInTheStoreMeansNoChecks) {
-    defaults.setBool(kUpdateChecksAutomaticallyKey, false);
+    defaults.setBool(settings::updateChecksAutomatically.name, false);
     Updater& u = make();
     u.start();
     loop.advance(30 * kDay);
@@ -162,7 +163,7 @@ TEST_F(UpdaterScheduleTest, SwitchedOffInTheStoreMeansNoChecks) {
 
 TEST_F(UpdaterScheduleTest, UserCheckRestartsTheInterval) {
     Updater& u = make();
-    defaults.setDouble(kUpdateLastCheckTimeKey, now().secondsSince1970);
+    defaults.setDouble(settings::updateLastCheckTime.name, now().secondsSince1970);
     u.start();
     loop.advance(20 * kHour);
     u.checkNow();
@@ -175,7 +176,7 @@ TEST_F(UpdaterScheduleTest, UserCheckRestartsTheInterval) {
 }
 
 TEST_F(UpdaterScheduleTest, DueDuringADownloadWaitsAnInterval) {
-    defaults.setDouble(kUpdateLastCheckTimeKey, now().secondsSince1970);
+    defaults.setDouble(settings::updateLastCheckTime.name, now().secondsSince1970);
     Updater& u = make();
     u.start();
     loop.advance(kDay - 10);

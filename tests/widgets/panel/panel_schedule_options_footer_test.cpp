@@ -80,7 +80,7 @@ class PanelSectionsTest : public ::testing::Test, public PanelRig {
         logs.clear();
     }
     // saveSettings() writes every setting; the working days stand for one save.
-    int saves() const { return writesOf(ScriptRunner::workingDaysKey); }
+    int saves() const { return writesOf(settings::workingDays.name); }
     int writesOf(const std::string& key) const {
         return static_cast<int>(std::count(defaults.writes.begin(), defaults.writes.end(), key));
     }
@@ -156,16 +156,16 @@ TEST_F(ScheduleViewTest, SliderDragMovesOnlyThePanelUntilReleased) {
     slider()->setSliderPosition(71);
     EXPECT_EQ(intervalText(), "1m 10s");
     EXPECT_EQ(engine->checkInterval(), 45);
-    EXPECT_EQ(writesOf(ScriptRunner::checkIntervalKey), 0);
+    EXPECT_EQ(writesOf(settings::checkInterval.name), 0);
     EXPECT_EQ(restarts(), 0);
 
     slider()->setSliderDown(false);
     EXPECT_EQ(engine->checkInterval(), 70);
-    EXPECT_EQ(writesOf(ScriptRunner::checkIntervalKey), 1);
+    EXPECT_EQ(writesOf(settings::checkInterval.name), 1);
     EXPECT_EQ(restarts(), 1);
     loop.runPending();
     EXPECT_EQ(intervalText(), "1m 10s");
-    EXPECT_EQ(writesOf(ScriptRunner::checkIntervalKey), 1);
+    EXPECT_EQ(writesOf(settings::checkInterval.name), 1);
 }
 
 TEST_F(ScheduleViewTest, SliderKeysCommitAtOnceOnTheGrid) {
@@ -186,7 +186,7 @@ TEST_F(ScheduleViewTest, SliderKeysCommitAtOnceOnTheGrid) {
         QTest::keyClick(slider(), c.key);
         EXPECT_EQ(engine->checkInterval(), c.expected);
         EXPECT_EQ(intervalText(), c.text);
-        EXPECT_EQ(writesOf(ScriptRunner::checkIntervalKey), 1);
+        EXPECT_EQ(writesOf(settings::checkInterval.name), 1);
     }
 }
 
@@ -473,7 +473,7 @@ TEST_F(OptionsViewTest, LoginSwitchSpringsBackWhenTheLoginItemIsRefused) {
     click(login);
     EXPECT_EQ(loginService.registrations, 1);
     EXPECT_FALSE(login->isChecked());
-    EXPECT_FALSE(defaults.boolValue(LaunchAtLogin::launchAtLoginKey));
+    EXPECT_FALSE(defaults.boolValue(settings::launchAtLogin.name));
 
     loginService.registerError.reset();
     click(login);

@@ -1,4 +1,3 @@
-// The rig comes before any Qt header: Qt's `emit` macro would rewrite the fakes' emit().
 #include "update_rig.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +31,7 @@ void click(QWidget* widget) {
 class UpdateDialogTest : public ::testing::Test, public UpdateRig {
   protected:
     void open(bool distributionPackage = false) {
-        defaults.setDouble(kUpdateLastCheckTimeKey, loop.now().secondsSince1970);
+        defaults.setDouble(settings::updateLastCheckTime.name, loop.now().secondsSince1970);
         makeUpdater(config(true, distributionPackage));
         loop.runPending();
         ASSERT_FALSE(dialog->isVisible());
@@ -148,7 +147,7 @@ TEST_F(UpdateDialogTest, ClosingTheWindowAnswersLaterOrCancels) {
     transport.answerBody(feedOffering13());
     dialog->QDialog::close();  // the title bar's close button
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_FALSE(defaults.value(kUpdateSkippedVersionKey).has_value());
+    EXPECT_FALSE(defaults.value(settings::updateSkippedVersion.name).has_value());
     EXPECT_TRUE(updater->canCheckForUpdates());
 
     // Escape while checking ends the check: its late answer shows nothing.
@@ -177,7 +176,7 @@ TEST_F(UpdateDialogTest, SkipThisVersionIsRemembered) {
     transport.answerBody(feedOffering13());
     click(button("skipButton"));
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_TRUE(defaults.value(kUpdateSkippedVersionKey).has_value());
+    EXPECT_TRUE(defaults.value(settings::updateSkippedVersion.name).has_value());
 }
 
 TEST_F(UpdateDialogTest, TheWindowIsKeptAndComesToTheFrontOnEachShow) {

@@ -1,4 +1,3 @@
-// The rig comes before any Qt header: Qt's `emit` macro would rewrite the fakes' emit().
 #include "update_rig.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +43,7 @@ class UpdateMenuTest : public ::testing::Test, public UpdateRig {
 
     // Starts the engine, the updater (no automatic check due for a day) and the tray.
     void startTray(UpdaterConfig made) {
-        defaults.setDouble(kUpdateLastCheckTimeKey, loop.now().secondsSince1970);
+        defaults.setDouble(settings::updateLastCheckTime.name, loop.now().secondsSince1970);
         defaults.setBool("onboardingCompleted", true);
         start();
         makeUpdater(std::move(made));
@@ -157,8 +156,8 @@ TEST_F(UpdateMenuTest, AnAutomaticCheckRedrawsTheOpenMenu) {
 TEST_F(UpdateMenuTest, CheckAutomaticallyIsStoredAndRedrawn) {
     startTray(config());
     action(automaticTitle)->trigger();
-    ASSERT_TRUE(defaults.value(kUpdateChecksAutomaticallyKey).has_value());
-    EXPECT_FALSE(defaults.boolValue(kUpdateChecksAutomaticallyKey));
+    ASSERT_TRUE(defaults.value(settings::updateChecksAutomatically.name).has_value());
+    EXPECT_FALSE(defaults.boolValue(settings::updateChecksAutomatically.name));
     EXPECT_FALSE(updater->checksAutomatically());
     loop.runPending();
     EXPECT_EQ(entries(), (UpdateEntries{true, true, false}));
@@ -170,7 +169,7 @@ TEST_F(UpdateMenuTest, CheckAutomaticallyIsStoredAndRedrawn) {
     // On again: the overdue check starts at once, and the menu shows both.
     action(automaticTitle)->trigger();
     loop.runPending();
-    EXPECT_TRUE(defaults.boolValue(kUpdateChecksAutomaticallyKey));
+    EXPECT_TRUE(defaults.boolValue(settings::updateChecksAutomatically.name));
     EXPECT_EQ(transport.pendingCount(), 1u);
     EXPECT_EQ(entries(), (UpdateEntries{false, true, true}));
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-// The engine, the update fakes and the feed builder before any Qt header: Qt defines the word
-// "emit" as a macro.
 #include "support/fake_update.h"
 #include "support/update_feed_builder.h"
 #include "support/widgets/panel_rig.h"

@@ -2,11 +2,12 @@
 
 #include "base/defaults_store.h"
 #include "base/main_queue.h"
+#include "base/settings_keys.h"
 
 namespace lumeto::linux_platform {
 
 std::string DefaultsRestoreTokenStore::load() {
-    const auto value = defaults_.value(key);
+    const auto value = defaults_.value(settings::remoteDesktopRestoreToken.name);
     if (!value) {
         return {};
     }
@@ -18,9 +19,9 @@ void DefaultsRestoreTokenStore::save(const std::string& token) {
     DefaultsStore& defaults = defaults_;
     mainQueue_.post([&defaults, token] {
         if (token.empty()) {
-            defaults.removeValue(key);
+            defaults.removeValue(settings::remoteDesktopRestoreToken.name);
         } else {
-            defaults.setValue(key, PropertyValue(token));
+            defaults.setValue(settings::remoteDesktopRestoreToken.name, PropertyValue(token));
         }
     });
 }

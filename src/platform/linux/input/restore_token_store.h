@@ -23,12 +23,10 @@ class RestoreTokenStore {
     virtual void save(const std::string& token) = 0;
 };
 
-// The token in the user's defaults under `key`. Reads on the calling thread; writes are
-// handed to the main queue, since the defaults store is the main thread's.
+// The token in the user's defaults (settings::remoteDesktopRestoreToken). Reads on the calling
+// thread; writes are handed to the main queue, since the defaults store is the main thread's.
 class DefaultsRestoreTokenStore final : public RestoreTokenStore {
   public:
-    static constexpr const char* key = "remoteDesktopRestoreToken";
-
     DefaultsRestoreTokenStore(DefaultsStore& defaults, MainQueue& mainQueue)
         : defaults_(defaults), mainQueue_(mainQueue) {}
 

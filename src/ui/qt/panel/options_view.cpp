@@ -27,7 +27,7 @@ const char* rowName(OptionId id) {
 
 OptionsView::OptionsView(PanelContext& context, QWidget* parent)
     : QWidget(parent),
-      model_(context.runner, context.launchAtLogin, context.loginDefaults),
+      model_(context.runner, context.launchAtLogin),
       relay_(context.mainQueue, [this] { render(); }) {
     const OptionsSection section = model_.section();
     auto* stack = new QVBoxLayout(this);

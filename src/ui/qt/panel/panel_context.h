@@ -5,7 +5,6 @@
 #include "base/announcer.h"
 #include "base/calendar.h"
 #include "base/clock.h"
-#include "base/defaults_store.h"
 #include "base/main_queue.h"
 #include "engine/script_runner.h"
 #include "format/display_formatters.h"
@@ -24,7 +23,6 @@ struct PanelContext {
     ScriptRunner& runner;
     UsageStats& stats;
     LaunchAtLogin& launchAtLogin;
-    DefaultsStore& loginDefaults;  // where the login switch writes "launchAtLogin"
     PermissionsHandler& permissions;
     const DisplayFormatters& formatters;
     const Calendar& calendar;
