@@ -1,17 +1,35 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <memory>
 #include <string>
 
 #include "base/defaults_store.h"
 #include "base/log.h"
 #include "base/main_queue.h"
+#include "platform/idle_time_source.h"
 #include "platform/input_permission.h"
 #include "platform/input_poster.h"
 #include "platform/linux/input/restore_token_store.h"
+#include "platform/power_assertions.h"
 #include "ui/onboarding/onboarding_model.h"
 
 namespace lumeto {
+
+// The backends of this desktop, chosen through selectBackend() (app/backend_selector.h). The
+// candidate lists in linux_backends.cpp are the one place the order of trying is written; the
+// README and docs/architecture.md describe them and point there. Each choice is logged in one
+// INFO line ("<what>: <name>").
+
+// Idle time: XSync, XScreenSaver (both skipped in a Wayland session), GNOME's idle monitor, the
+// compositor's idle notifications (Wayland only), org.freedesktop.ScreenSaver; else none.
+std::unique_ptr<IdleTimeSource> selectIdleTime(bool wayland, const QDBusConnection& sessionBus,
+                                               Log& log);
+
+// Sleep inhibitors: GNOME's session manager, org.freedesktop.PowerManagement, logind; else none
+// (the keep-awake process stands in).
+std::unique_ptr<PowerAssertions> selectPowerAssertions(const QDBusConnection& sessionBus,
+                                                       const QDBusConnection& systemBus, Log& log);
 
 // The input path this session posts through, what it needs from the user, and how the
 // first-run window says so.
@@ -24,8 +42,8 @@ struct LinuxInput {
     ui::PermissionTexts permissionTexts;
 };
 
-// Picks the input path, in order, and logs it in one INFO line ("Input backend: <name>"):
-// - X11: XTest.
+// Input ("Input backend: <name>"):
+// - X11: XTest; else none.
 // - Wayland: the compositor's own input (GNOME's remote desktop session, KWin's fake input,
 //   the wlroots virtual pointer and keyboard), then the desktop portal's remote desktop
 //   session, then uinput, which always stands last: its permission flow can make it work.

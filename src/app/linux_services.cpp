@@ -3,70 +3,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/backend_selector.h"
-#include "app/linux_input_selection.h"
+#include "app/linux_backends.h"
 #include "app/locale_from_environment.h"
-#include "platform/linux/idle/freedesktop_idle_time_source.h"
-#include "platform/linux/power/gnome_session_inhibitor.h"
-#include "platform/linux/power/kde_power_inhibitor.h"
-#include "platform/linux/power/logind_inhibitor.h"
-#include "platform/linux/idle/mutter_idle_time_source.h"
-#include "platform/linux/null_backends.h"
-#include "platform/linux/wayland/wayland_idle_time_source.h"
-#include "platform/linux/idle/xscreensaver_idle_time_source.h"
-#include "platform/linux/idle/xsync_idle_time_source.h"
+#include "base/settings_migration.h"
 
 namespace lumeto {
 
 namespace lp = linux_platform;
-
-namespace {
-
-std::unique_ptr<IdleTimeSource> selectIdleTime(bool wayland, const QDBusConnection& sessionBus,
-                                               Log& log) {
-    std::vector<BackendCandidate<IdleTimeSource>> candidates;
-    if (!wayland) {
-        candidates.push_back(
-            {"XSync IDLETIME", ifAvailable<IdleTimeSource, lp::XSyncIdleTimeSource>()});
-        candidates.push_back(
-            {"XScreenSaver", ifAvailable<IdleTimeSource, lp::XScreenSaverIdleTimeSource>()});
-    }
-    candidates.push_back({"org.gnome.Mutter.IdleMonitor",
-                          ifAvailable<IdleTimeSource, lp::MutterIdleTimeSource>(sessionBus)});
-    if (wayland) {
-        // KWin and wlroots compositors: their idle notifications turned into a reading.
-        candidates.push_back({"Wayland idle notifications",
-                              ifAvailable<IdleTimeSource, lp::WaylandIdleTimeSource>()});
-    }
-    candidates.push_back({"org.freedesktop.ScreenSaver",
-                          ifAvailable<IdleTimeSource, lp::FreedesktopIdleTimeSource>(sessionBus)});
-    auto source = selectBackend<IdleTimeSource>(
-        "Idle time source", candidates,
-        {"none (idle time reads 0)", [] { return std::make_unique<lp::NullIdleTimeSource>(); }},
-        log);
-    if (const auto* notifications = dynamic_cast<lp::WaylandIdleTimeSource*>(source.get())) {
-        log.info("Wayland idle protocol: " + notifications->protocolName());
-    }
-    return source;
-}
-
-std::unique_ptr<PowerAssertions> selectPowerAssertions(const QDBusConnection& sessionBus,
-                                                       const QDBusConnection& systemBus, Log& log) {
-    return selectBackend<PowerAssertions>(
-        "Sleep inhibitor",
-        {
-            {"org.gnome.SessionManager",
-             ifAvailable<PowerAssertions, lp::GnomeSessionInhibitor>(sessionBus)},
-            {"org.freedesktop.PowerManagement",
-             ifAvailable<PowerAssertions, lp::KdePowerInhibitor>(sessionBus)},
-            {"logind", ifAvailable<PowerAssertions, lp::LogindInhibitor>(systemBus)},
-        },
-        {"none (the keep-awake process stands in)",
-         [] { return std::make_unique<lp::NullPowerAssertions>(); }},
-        log);
-}
-
-}  // namespace
 
 bool LinuxServices::isWaylandSession() {
     const char* type = std::getenv("XDG_SESSION_TYPE");
@@ -84,6 +27,7 @@ LinuxServices::LinuxServices(Log& log)
       sessionBus_(QDBusConnection::sessionBus()),
       systemBus_(QDBusConnection::systemBus()),
       workspace_(lp::XdgWorkspace::defaultOptions()) {
+    migrateSettings(defaults_);  // before anything below reads a setting
     const bool wayland = isWaylandSession();
     idleTime_ = selectIdleTime(wayland, sessionBus_, log_);
 

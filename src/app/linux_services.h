@@ -3,7 +3,7 @@
 #include <QDBusConnection>
 #include <memory>
 
-#include "app/linux_input_selection.h"
+#include "app/linux_backends.h"
 #include "base/calendar.h"
 #include "base/clock.h"
 #include "base/log.h"
@@ -13,10 +13,10 @@
 #include "engine/script_runner.h"
 #include "platform/input_permission.h"
 #include "platform/linux/apps/autostart_login_item.h"
-#include "platform/linux/session/linux_session_events.h"
+#include "platform/linux/apps/xdg_workspace.h"
 #include "platform/linux/event_loop/qt_main_queue.h"
 #include "platform/linux/power/systemd_inhibit_launcher.h"
-#include "platform/linux/apps/xdg_workspace.h"
+#include "platform/linux/session/linux_session_events.h"
 #include "power/sleep_preventer.h"
 #include "stats/usage_stats.h"
 #include "system/launch_at_login.h"

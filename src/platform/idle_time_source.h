@@ -19,6 +19,10 @@ struct IdleReading {
 class IdleTimeSource {
   public:
     virtual ~IdleTimeSource() = default;
+    // Whether this backend works in this session. The composition root asks once, right after
+    // making it, and keeps the first candidate that says yes (app/linux_backends.cpp); may
+    // probe the service, so it is not const.
+    virtual bool isAvailable() = 0;
     // Main thread. A value that is present but unusable reads 0 without an error.
     virtual IdleReading readIdleTime() = 0;
 };

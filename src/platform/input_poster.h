@@ -26,6 +26,10 @@ enum class KeyDirection { down, up };
 class InputPoster {
   public:
     virtual ~InputPoster() = default;
+    // Whether this backend works in this session. The composition root asks once, right after
+    // making it, and keeps the first candidate that says yes (app/linux_backends.cpp); may
+    // probe the service, so it is not const.
+    virtual bool isAvailable() = 0;
 
     // The pointer in global coordinates with the origin at the bottom left of the main
     // screen, y upwards. A backend that cannot know it answers a fixed point of its own and

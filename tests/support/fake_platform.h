@@ -20,6 +20,7 @@ namespace lumeto::testing {
 
 class FakeIdleTimeSource final : public IdleTimeSource {
   public:
+    bool isAvailable() override { return true; }
     IdleReading readIdleTime() override {
         ++reads;
         return next;
@@ -31,6 +32,7 @@ class FakeIdleTimeSource final : public IdleTimeSource {
 
 class FakeInputPoster final : public InputPoster {
   public:
+    bool isAvailable() override { return true; }
     Point pointerLocation() override { return location; }
     std::optional<double> mainScreenHeight() override { return screenHeight; }
     InputStatus openPointerSource() override { return openStatus; }
@@ -59,6 +61,7 @@ class FakeInputPoster final : public InputPoster {
 
 class FakePowerAssertions final : public PowerAssertions {
   public:
+    bool isAvailable() override { return true; }
     struct Created {
         AssertionType type;
         int level;

@@ -13,6 +13,7 @@ namespace lumeto::linux_platform {
 
 class NullIdleTimeSource final : public IdleTimeSource {
   public:
+    bool isAvailable() override { return false; }
     IdleReading readIdleTime() override {
         return IdleReading::failure(
             "No idle time source: no X server with XSync or XScreenSaver, and no GNOME or KDE "
@@ -22,6 +23,7 @@ class NullIdleTimeSource final : public IdleTimeSource {
 
 class NullInputPoster final : public InputPoster {
   public:
+    bool isAvailable() override { return false; }
     Point pointerLocation() override { return {}; }
     std::optional<double> mainScreenHeight() override { return std::nullopt; }
     InputStatus openPointerSource() override {
@@ -37,6 +39,7 @@ class NullInputPoster final : public InputPoster {
 class NullPowerAssertions final : public PowerAssertions {
   public:
     static constexpr std::int32_t unavailable = -1;
+    bool isAvailable() override { return false; }
     AssertionResult create(AssertionType, int, const std::string&) override {
         return AssertionResult{unavailable, 0};
     }

@@ -42,7 +42,7 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 }
 
 std::optional<std::string> whyNoUinput() {
-    if (UinputInputPoster::isAvailable()) {
+    if (UinputInputPoster::canOpenDevice()) {
         return std::nullopt;
     }
     const int error = errno;

@@ -1,6 +1,6 @@
 // Which input path the composition root picks in a Wayland session, against the real headless
 // compositors, and what the first-run window then asks of the user.
-#include "app/linux_input_selection.h"
+#include "app/linux_backends.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +93,7 @@ TEST(LinuxInputSelectionTest, EachCompositorGetsItsOwnInputPathAndItsOwnPermissi
         ASSERT_TRUE(input.poster);
         ASSERT_TRUE(input.permission);
         if (c.kind == CompositorKind::Kwin) {
-            const bool writable = lumeto::linux_platform::UinputInputPoster::isAvailable();
+            const bool writable = lumeto::linux_platform::UinputInputPoster::canOpenDevice();
             EXPECT_EQ(input.permissionTexts.missingTitle, "Allow virtual input");
             EXPECT_EQ(input.permission->isTrusted(false), writable);
             continue;

@@ -6,6 +6,7 @@
 #include <QDBusReply>
 #include <utility>
 
+#include "platform/linux/dbus/name_owner.h"
 #include "platform/linux/idle/dbus_idle_reply.h"
 
 namespace lumeto::linux_platform {
@@ -14,12 +15,7 @@ FreedesktopIdleTimeSource::FreedesktopIdleTimeSource(QDBusConnection sessionBus)
     : bus_(std::move(sessionBus)), path_(QString::fromLatin1(primaryPath)) {}
 
 bool FreedesktopIdleTimeSource::isAvailable() {
-    const QDBusConnectionInterface* names = bus_.interface();
-    if (!bus_.isConnected() || names == nullptr) {
-        return false;
-    }
-    const QDBusReply<bool> owned = names->isServiceRegistered(QString::fromLatin1(service));
-    if (!owned.isValid() || !owned.value()) {
+    if (!hasOwner(bus_, QString::fromLatin1(service))) {
         return false;
     }
     const QString notSupported = QDBusError::errorString(QDBusError::NotSupported);

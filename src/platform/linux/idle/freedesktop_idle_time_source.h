@@ -22,7 +22,7 @@ class FreedesktopIdleTimeSource final : public IdleTimeSource {
 
     // The service has an owner and one of its paths answers GetSessionIdleTime with a count;
     // false at once when it says the call is not supported.
-    bool isAvailable();
+    bool isAvailable() override;
     IdleReading readIdleTime() override;
 
     // The path readings go to: the one isAvailable() found, else the primary one.

@@ -5,6 +5,7 @@
 #include <QDBusReply>
 #include <utility>
 
+#include "platform/linux/dbus/name_owner.h"
 #include "platform/linux/idle/dbus_idle_reply.h"
 
 namespace lumeto::linux_platform {
@@ -13,12 +14,7 @@ MutterIdleTimeSource::MutterIdleTimeSource(QDBusConnection sessionBus)
     : bus_(std::move(sessionBus)) {}
 
 bool MutterIdleTimeSource::isAvailable() {
-    const QDBusConnectionInterface* names = bus_.interface();
-    if (!bus_.isConnected() || names == nullptr) {
-        return false;
-    }
-    const QDBusReply<bool> owned = names->isServiceRegistered(QString::fromLatin1(service));
-    if (!owned.isValid() || !owned.value()) {
+    if (!hasOwner(bus_, QString::fromLatin1(service))) {
         return false;
     }
     return replyHoldsIdleCount(callGetIdletime());

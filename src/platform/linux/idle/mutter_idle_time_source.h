@@ -17,7 +17,7 @@ class MutterIdleTimeSource final : public IdleTimeSource {
     explicit MutterIdleTimeSource(QDBusConnection sessionBus);
 
     // The service has an owner and answers GetIdletime with a count.
-    bool isAvailable();
+    bool isAvailable() override;
     IdleReading readIdleTime() override;
 
   private:

@@ -16,7 +16,7 @@ XScreenSaverIdleTimeSource::XScreenSaverIdleTimeSource(const std::string& displa
     }
 }
 
-bool XScreenSaverIdleTimeSource::isAvailable() const {
+bool XScreenSaverIdleTimeSource::isAvailable() {
     return display_.isUsable() && hasExtension_;
 }
 

@@ -15,7 +15,7 @@ class XScreenSaverIdleTimeSource final : public IdleTimeSource {
     explicit XScreenSaverIdleTimeSource(const std::string& displayName = {});
 
     // The display answers and has the extension.
-    bool isAvailable() const;
+    bool isAvailable() override;
     IdleReading readIdleTime() override;
 
   private:

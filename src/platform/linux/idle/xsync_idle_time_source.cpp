@@ -48,7 +48,7 @@ XSyncIdleTimeSource::XSyncIdleTimeSource(const std::string& displayName) : displ
     }
 }
 
-bool XSyncIdleTimeSource::isAvailable() const {
+bool XSyncIdleTimeSource::isAvailable() {
     return display_.isUsable() && counter_ != None;
 }
 

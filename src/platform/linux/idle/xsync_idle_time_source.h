@@ -15,7 +15,7 @@ class XSyncIdleTimeSource final : public IdleTimeSource {
     explicit XSyncIdleTimeSource(const std::string& displayName = {});
 
     // The display answers and has an IDLETIME counter.
-    bool isAvailable() const;
+    bool isAvailable() override;
     IdleReading readIdleTime() override;
 
   private:

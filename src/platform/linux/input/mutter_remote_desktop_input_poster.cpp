@@ -1,5 +1,7 @@
 #include "platform/linux/input/mutter_remote_desktop_input_poster.h"
 
+#include "platform/linux/dbus/name_owner.h"
+
 #include <QDBusConnectionInterface>
 #include <QDBusObjectPath>
 #include <QDBusReply>
@@ -82,12 +84,7 @@ MutterRemoteDesktopInputPoster::~MutterRemoteDesktopInputPoster() {
 
 bool MutterRemoteDesktopInputPoster::isAvailable() {
     QDBusConnection& bus = bus_.get();
-    const QDBusConnectionInterface* names = bus.interface();
-    if (!bus.isConnected() || names == nullptr) {
-        return false;
-    }
-    const QDBusReply<bool> owned = names->isServiceRegistered(text(service));
-    if (!owned.isValid() || !owned.value()) {
+    if (!hasOwner(bus, text(service))) {
         return false;
     }
     const auto call = QDBusMessage::createMethodCall(

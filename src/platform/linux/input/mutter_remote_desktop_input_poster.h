@@ -40,7 +40,7 @@ class MutterRemoteDesktopInputPoster final : public InputPoster {
     MutterRemoteDesktopInputPoster& operator=(const MutterRemoteDesktopInputPoster&) = delete;
 
     // The service has an owner and offers the remote desktop interface. Creates no session.
-    bool isAvailable();
+    bool isAvailable() override;
     // The compositor refused the last attempt to create or start a session (no access, not
     // supported); the input selector then moves on to the desktop portal. Cleared by a
     // session that starts.

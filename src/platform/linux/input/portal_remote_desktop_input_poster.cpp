@@ -7,6 +7,7 @@
 #include <QDBusVariant>
 #include <chrono>
 
+#include "platform/linux/dbus/name_owner.h"
 #include "platform/linux/input/portal_session_starter.h"
 
 namespace lumeto::linux_platform {
@@ -63,12 +64,7 @@ PortalRemoteDesktopInputPoster::~PortalRemoteDesktopInputPoster() {
 
 bool PortalRemoteDesktopInputPoster::isAvailable() {
     QDBusConnection& bus = bus_.get();
-    const QDBusConnectionInterface* names = bus.interface();
-    if (!bus.isConnected() || names == nullptr) {
-        return false;
-    }
-    const QDBusReply<bool> owned = names->isServiceRegistered(text(service));
-    if (!owned.isValid() || !owned.value()) {
+    if (!hasOwner(bus, text(service))) {
         return false;
     }
     auto call = QDBusMessage::createMethodCall(text(service), text(path),

@@ -48,7 +48,7 @@ class PortalRemoteDesktopInputPoster final : public InputPoster {
     PortalRemoteDesktopInputPoster& operator=(const PortalRemoteDesktopInputPoster&) = delete;
 
     // The portal runs and offers remote keyboard and pointer. Starts nothing.
-    bool isAvailable();
+    bool isAvailable() override;
 
     // Starts a session unless one is starting or started; returns at once. Unless a restore
     // token stands for the user's earlier consent, the portal asks the user. Any thread.

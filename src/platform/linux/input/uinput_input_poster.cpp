@@ -25,7 +25,7 @@ void UinputInputPoster::DeviceDeleter::operator()(libevdev_uinput* device) const
 UinputInputPoster::UinputInputPoster() = default;
 UinputInputPoster::~UinputInputPoster() = default;
 
-bool UinputInputPoster::isAvailable() {
+bool UinputInputPoster::canOpenDevice() {
     const int fd = ::open(uinputPath, O_WRONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         return false;

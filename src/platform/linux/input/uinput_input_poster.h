@@ -31,7 +31,8 @@ class UinputInputPoster final : public InputPoster {
     UinputInputPoster& operator=(const UinputInputPoster&) = delete;
 
     // /dev/uinput can be opened for writing. Makes no device.
-    static bool isAvailable();
+    static bool canOpenDevice();
+    bool isAvailable() override { return canOpenDevice(); }
 
     // Makes the device now rather than at first use. A compositor starts listening to a new
     // input device only once udev has announced it and it has opened the node, and events

@@ -10,7 +10,7 @@ namespace lumeto::linux_platform {
 class XTestInputPermission final : public InputPermission {
   public:
     // `poster` is the session's input backend when it is XTest, else null.
-    explicit XTestInputPermission(const XTestInputPoster* poster) : poster_(poster) {}
+    explicit XTestInputPermission(XTestInputPoster* poster) : poster_(poster) {}
 
     bool isTrusted(bool /*mayPrompt*/) override {
         return poster_ != nullptr && poster_->isAvailable();
@@ -18,7 +18,7 @@ class XTestInputPermission final : public InputPermission {
     std::optional<std::string> settingsURL() const override { return std::nullopt; }
 
   private:
-    const XTestInputPoster* poster_;
+    XTestInputPoster* poster_;
 };
 
 }  // namespace lumeto::linux_platform

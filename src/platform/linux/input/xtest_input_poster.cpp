@@ -74,7 +74,7 @@ XTestInputPoster::XTestInputPoster(const std::string& displayName) : display_(di
     }
 }
 
-bool XTestInputPoster::isAvailable() const {
+bool XTestInputPoster::isAvailable() {
     return display_.isUsable() && hasXTest_;
 }
 

@@ -24,7 +24,7 @@ class XTestInputPoster final : public InputPoster {
     explicit XTestInputPoster(const std::string& displayName = {});
 
     // The display answers and has the extension.
-    bool isAvailable() const;
+    bool isAvailable() override;
 
     // Where the pointer is on its screen, y counted up from the bottom of the default
     // screen; (0, 0) when there is no display to ask.

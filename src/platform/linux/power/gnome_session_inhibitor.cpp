@@ -17,7 +17,7 @@ const QString appId = QStringLiteral("org.lumeto.Lumeto");
 GnomeSessionInhibitor::GnomeSessionInhibitor(QDBusConnection sessionBus)
     : bus_(std::move(sessionBus)) {}
 
-bool GnomeSessionInhibitor::isAvailable() const {
+bool GnomeSessionInhibitor::isAvailable() {
     return bus_.hasOwner(service);
 }
 

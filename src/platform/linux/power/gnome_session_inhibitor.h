@@ -25,7 +25,7 @@ class GnomeSessionInhibitor final : public PowerAssertions {
     explicit GnomeSessionInhibitor(QDBusConnection sessionBus);
 
     // The session manager has an owner on the bus.
-    bool isAvailable() const;
+    bool isAvailable() override;
 
     AssertionResult create(AssertionType type, int level, const std::string& name) override;
     std::int32_t release(std::uint32_t id) override;

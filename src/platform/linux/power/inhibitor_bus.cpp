@@ -2,16 +2,14 @@
 
 #include <utility>
 
+#include "platform/linux/dbus/name_owner.h"
+
 namespace lumeto::linux_platform {
 
 InhibitorBus::InhibitorBus(QDBusConnection connection) : connection_(std::move(connection)) {}
 
 bool InhibitorBus::hasOwner(const QString& name) const {
-    const QDBusMessage reply =
-        call(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-             QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"), {name});
-    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
-           reply.arguments().constFirst().toBool();
+    return linux_platform::hasOwner(connection_, name);
 }
 
 QDBusMessage InhibitorBus::call(const QString& service, const QString& path,

@@ -29,7 +29,7 @@ const Endpoint& endpointFor(AssertionType type) {
 
 KdePowerInhibitor::KdePowerInhibitor(QDBusConnection sessionBus) : bus_(std::move(sessionBus)) {}
 
-bool KdePowerInhibitor::isAvailable() const {
+bool KdePowerInhibitor::isAvailable() {
     return bus_.hasOwner(powerManagement.service) && bus_.hasOwner(screenSaver.service);
 }
 

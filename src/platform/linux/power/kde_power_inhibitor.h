@@ -23,7 +23,7 @@ class KdePowerInhibitor final : public PowerAssertions {
     explicit KdePowerInhibitor(QDBusConnection sessionBus);
 
     // Both services have an owner on the bus.
-    bool isAvailable() const;
+    bool isAvailable() override;
 
     AssertionResult create(AssertionType type, int level, const std::string& name) override;
     std::int32_t release(std::uint32_t id) override;

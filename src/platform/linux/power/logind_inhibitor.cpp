@@ -31,7 +31,7 @@ LogindInhibitor::~LogindInhibitor() {
     }
 }
 
-bool LogindInhibitor::isAvailable() const {
+bool LogindInhibitor::isAvailable() {
     return bus_.hasOwner(service);
 }
 

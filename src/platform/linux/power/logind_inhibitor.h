@@ -26,7 +26,7 @@ class LogindInhibitor final : public PowerAssertions {
     LogindInhibitor& operator=(const LogindInhibitor&) = delete;
 
     // logind has an owner on the bus.
-    bool isAvailable() const;
+    bool isAvailable() override;
 
     AssertionResult create(AssertionType type, int level, const std::string& name) override;
     std::int32_t release(std::uint32_t id) override;

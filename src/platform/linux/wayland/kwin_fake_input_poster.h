@@ -35,7 +35,7 @@ class KWinFakeInputPoster final : public InputPoster {
     KWinFakeInputPoster& operator=(const KWinFakeInputPoster&) = delete;
 
     // Connected, and KWin shows this client the fake input global.
-    bool isAvailable();
+    bool isAvailable() override;
     // The version of the fake input global bound; 0 without one.
     std::uint32_t boundVersion();
 

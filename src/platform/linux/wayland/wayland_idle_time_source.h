@@ -52,7 +52,7 @@ class WaylandIdleTimeSource final : public IdleTimeSource {
     WaylandIdleTimeSource& operator=(const WaylandIdleTimeSource&) = delete;
 
     // Connected, and the compositor offers one of the two protocols and a seat.
-    bool isAvailable();
+    bool isAvailable() override;
     // The protocol in use, for the log ("ext-idle-notify-v1" or "org_kde_kwin_idle"); empty
     // while not connected.
     std::string protocolName() const;

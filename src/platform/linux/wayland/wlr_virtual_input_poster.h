@@ -31,7 +31,7 @@ class WlrVirtualInputPoster final : public InputPoster {
     WlrVirtualInputPoster& operator=(const WlrVirtualInputPoster&) = delete;
 
     // Connected to a compositor with a seat and the virtual pointer manager.
-    bool isAvailable();
+    bool isAvailable() override;
 
     Point pointerLocation() override { return RelativeMotion::anchor; }
     std::optional<double> mainScreenHeight() override { return RelativeMotion::screenHeight; }
