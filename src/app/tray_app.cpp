@@ -21,8 +21,9 @@
 #include "base/log.h"
 #include "format/display_formatters.h"
 #include "platform/linux/update/qt_update_transport.h"
-#include "platform/linux/x11/x11_display.h"
 #include "platform/linux/update/xdg_download_folder.h"
+#include "platform/linux/x11/x11_display.h"
+#include "system/update/update_url_policy.h"
 #include "system/update/updater.h"
 #include "ui/menubar/about_text.h"
 #include "ui/onboarding/onboarding_model.h"
@@ -251,7 +252,7 @@ int runTrayApp(int& argc, char** argv) {
     // Software updates: the dialog, the transport and the download folder live as long as the
     // updater, which is declared after them and so goes first.
     const UpdaterConfig updateConfig = updaterConfigFromBuild();
-    linux_platform::QtUpdateTransport updateTransport;
+    linux_platform::QtUpdateTransport updateTransport(isAllowedUpdateURL);
     linux_platform::XdgDownloadFolder updateDownloads =
         linux_platform::XdgDownloadFolder::forCurrentUser();
     ui::UpdateDialog updateDialog(updateConfig.shortVersion, services.workspace());

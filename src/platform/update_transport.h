@@ -18,6 +18,10 @@ struct FetchResult {
     static FetchResult failure(std::string why) { return FetchResult{false, {}, std::move(why)}; }
 };
 
+// Which addresses update traffic may go to, redirects included; the logic's policy
+// (system/update/update_url_policy.h), handed to the transport by the composition root.
+using UpdateAddressPolicy = std::function<bool(const std::string& url)>;
+
 // Fetches the update feed and archives. Only HTTPS, except plain HTTP to a loopback host; a
 // redirect may not leave HTTPS; a transfer that stalls is abandoned; a body larger than
 // `maxBytes` is refused without reading the rest.

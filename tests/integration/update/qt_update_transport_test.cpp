@@ -14,6 +14,7 @@
 #include "integration/update/event_loop_wait.h"
 #include "integration/update/update_server.h"
 #include "support/temp_tree.h"
+#include "system/update/update_url_policy.h"
 
 namespace lumeto::testing {
 namespace {
@@ -71,7 +72,7 @@ class QtUpdateTransportTest : public ::testing::Test {
     TempTree tree_;
     UpdateServer server_{tree_.root()};
     std::unique_ptr<QtUpdateTransport> transport_ =
-        std::make_unique<QtUpdateTransport>(kStallTimeout);
+        std::make_unique<QtUpdateTransport>(isAllowedUpdateURL, kStallTimeout);
 };
 
 TEST_F(QtUpdateTransportTest, ServerIsUp) {

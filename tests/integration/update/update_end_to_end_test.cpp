@@ -16,7 +16,6 @@
 #include "base/log.h"
 #include "integration/update/event_loop_wait.h"
 #include "integration/update/update_server.h"
-#include "support/temp_tree.h"
 #include "platform/linux/event_loop/qt_main_queue.h"
 #include "platform/linux/update/qt_update_transport.h"
 #include "platform/linux/update/xdg_download_folder.h"
@@ -24,7 +23,9 @@
 #include "support/fake_update.h"
 #include "support/log_capture.h"
 #include "support/memory_defaults_store.h"
+#include "support/temp_tree.h"
 #include "support/update_feed_builder.h"
+#include "system/update/update_url_policy.h"
 #include "system/update/updater.h"
 
 namespace lumeto::testing {
@@ -119,7 +120,7 @@ class UpdateEndToEndTest : public ::testing::Test {
     std::string downloadDirectory_ = tree_.path("Downloads");
     SystemClock clock_;
     QtMainQueue mainQueue_{clock_};
-    QtUpdateTransport transport_{kStallTimeout};
+    QtUpdateTransport transport_{isAllowedUpdateURL, kStallTimeout};
     XdgDownloadFolder folder_{downloadDirectory_};
     FakeUpdateDialog dialog_;
     FakeWorkspace workspace_;

@@ -1,4 +1,3 @@
-// The fakes come before any Qt header: Qt's `emit` macro would rewrite their emit().
 #include "support/widgets/panel_rig.h"
 
 #include "ui/qt/windows/debug_window.h"

@@ -1,4 +1,3 @@
-// The fakes come before any Qt header: Qt's `emit` macro would rewrite their emit().
 #include "support/fake_platform.h"
 #include "support/virtual_run_loop.h"
 #include "ui/onboarding/linux_permission_texts.h"
