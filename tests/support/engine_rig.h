@@ -28,6 +28,13 @@ inline Date utc(int year, int month, int day, int hour = 0, int minute = 0, int 
     return Date{static_cast<double>(timegm(&parts))};
 }
 
+// Real adapters a test runs the engine over instead of the rig's fakes; null: the fake.
+struct EngineParts {
+    IdleTimeSource* idleTime = nullptr;
+    SessionEvents* sessionEvents = nullptr;
+    Workspace* workspace = nullptr;
+};
+
 // The engine over fakes, on virtual time, in UTC and US English unless the calendar is changed
 // before start(). The clock starts on Monday 2025-03-03 10:00 UTC unless given another instant.
 // Members are public: fixtures and helpers reach into the fakes directly.
@@ -38,12 +45,26 @@ struct EngineRig {
     EngineRig(const EngineRig&) = delete;
     EngineRig& operator=(const EngineRig&) = delete;
 
-    // Builds the engine over the fakes.
-    void start() { engine = std::make_unique<ScriptRunner>(services()); }
+    // Builds the engine over the fakes, or over the parts a test brings itself.
+    void start(const EngineParts& own = {}) {
+        engine = std::make_unique<ScriptRunner>(services(own));
+    }
 
-    EngineServices services() {
-        return EngineServices{loop,     loop, simulation, sleeper, random,    logs.log,  defaults,
-                              calendar, idle, input,      session, workspace, preventer, stats};
+    EngineServices services(const EngineParts& own = {}) {
+        return EngineServices{.clock = loop,
+                              .mainQueue = loop,
+                              .simulationQueue = simulation,
+                              .sleeper = sleeper,
+                              .random = random,
+                              .log = logs.log,
+                              .defaults = defaults,
+                              .calendar = calendar,
+                              .idleTime = own.idleTime ? *own.idleTime : idle,
+                              .input = input,
+                              .sessionEvents = own.sessionEvents ? *own.sessionEvents : session,
+                              .workspace = own.workspace ? *own.workspace : workspace,
+                              .sleepPreventer = preventer,
+                              .usageStats = stats};
     }
 
     VirtualRunLoop loop;

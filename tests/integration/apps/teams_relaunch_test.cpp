@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "integration/apps/stand_in_app.h"
+#include "platform/linux/apps/xdg_workspace.h"
 #include "support/temp_tree.h"
 #include "support/wait_until.h"
-#include "platform/linux/apps/xdg_workspace.h"
 #include "unit/engine/engine_fixture.h"
 
 namespace lumeto::testing {
@@ -24,16 +24,12 @@ class TeamsRelaunchTest : public EngineTest {
         tree.write("share/applications/teams-for-linux.desktop",
                    "[Desktop Entry]\nType=Application\nName=Teams for Linux\nExec=" +
                        client.program() + " %U\n");
-        defaults.setBool(ScriptRunner::autoLaunchTeamsKey, true);
-        defaults.setDouble(ScriptRunner::checkIntervalKey, 30);
+        defaults.setBool(settings::autoLaunchTeams.name, true);
+        defaults.setDouble(settings::checkInterval.name, 30);
     }
     ~TeamsRelaunchTest() override { engine.reset(); }
 
-    void startWithRealWorkspace() {
-        engine = std::make_unique<ScriptRunner>(
-            EngineServices{loop, loop, simulation, sleeper, random, logs.log, defaults, calendar,
-                           idle, input, session, xdg, preventer, stats});
-    }
+    void startWithRealWorkspace() { start({.workspace = &xdg}); }
 
     // Waits for the launch completion's line, letting the main queue run meanwhile.
     bool waitForLine(const std::string& line) {

@@ -6,19 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "base/calendar.h"
 #include "engine/script_runner.h"
-#include "platform/linux/session/linux_session_events.h"
 #include "platform/linux/idle/mutter_idle_time_source.h"
-#include "power/sleep_preventer.h"
+#include "platform/linux/session/linux_session_events.h"
 #include "session_bus_helpers.h"
-#include "stats/usage_stats.h"
-#include "support/fake_platform.h"
-#include "support/log_capture.h"
-#include "support/manual_serial_queue.h"
-#include "support/memory_defaults_store.h"
-#include "support/scripted_random.h"
-#include "support/virtual_run_loop.h"
+#include "support/engine_rig.h"
 
 namespace lumeto::testing {
 namespace {
@@ -42,44 +34,27 @@ class EngineOverLinuxSessionEvents {
   public:
     EngineOverLinuxSessionEvents(const SessionBuses& buses, IdleTimeSource& idle,
                                  bool pauseWhenLocked)
-        : idle_(idle),
-          events_(adapterConnection(buses.system), adapterConnection(buses.session),
+        : events_(adapterConnection(buses.system), adapterConnection(buses.session),
                   QStringLiteral("c1")) {
-        defaults_.setBool(ScriptRunner::pauseWhenLockedKey, pauseWhenLocked);
-        engine_ = std::make_unique<ScriptRunner>(
-            EngineServices{loop_, loop_, simulation_, sleeper_, random_, logs_.log, defaults_,
-                           calendar_, idle_, input_, events_, workspace_, preventer_, stats_});
+        rig_.defaults.setBool(settings::pauseWhenLocked.name, pauseWhenLocked);
+        rig_.start({.idleTime = &idle, .sessionEvents = &events_});
     }
 
     // Processes Qt events until `line` has been logged; the lines so far, then forgotten.
     Lines linesThrough(const std::string& line) {
         processEventsUntil([&] {
-            const auto lines = logs_.lines();
+            const auto lines = rig_.logs.lines();
             return std::find(lines.begin(), lines.end(), line) != lines.end();
         });
-        return logs_.take();
+        return rig_.logs.take();
     }
-    Lines takeLines() { return logs_.take(); }
-    void advance(double seconds) { loop_.advance(seconds); }
-    ScriptRunner& engine() { return *engine_; }
+    Lines takeLines() { return rig_.logs.take(); }
+    void advance(double seconds) { rig_.loop.advance(seconds); }
+    ScriptRunner& engine() { return *rig_.engine; }
 
   private:
-    VirtualRunLoop loop_{Date{1'740'996'000.0}};  // Monday 2025-03-03 10:00 UTC
-    ManualSerialQueue simulation_{loop_};
-    RecordingSleeper sleeper_;
-    ScriptedRandom random_;
-    LogCapture logs_;
-    MemoryDefaultsStore defaults_;
-    Calendar calendar_{"UTC", "en_US"};
-    IdleTimeSource& idle_;
-    FakeInputPoster input_;
     LinuxSessionEvents events_;
-    FakeWorkspace workspace_;
-    FakePowerAssertions assertions_;
-    FakeKeepAwakeLauncher launcher_;
-    SleepPreventer preventer_{assertions_, launcher_, logs_.log};
-    UsageStats stats_{defaults_, calendar_, loop_, loop_, logs_.log};
-    std::unique_ptr<ScriptRunner> engine_;
+    EngineRig rig_;  // Monday 2025-03-03 10:00 UTC; declared last, so its engine goes first
 };
 
 // A desktop session with the one source a case speaks through.
