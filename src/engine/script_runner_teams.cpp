@@ -69,8 +69,9 @@ void ScriptRunner::ensureTeamsRunning() {
                 return;
             }
             stats.recordTeamsRelaunch(clock.now());
-            const std::string name =
-                app && app->bundleIdentifier ? *app->bundleIdentifier : fallbackName;
+            const std::string name = app && app->launchedAs         ? *app->launchedAs
+                                     : app && app->bundleIdentifier ? *app->bundleIdentifier
+                                                                    : fallbackName;
             log.info("Teams was not running, launched " + name);
         });
 }

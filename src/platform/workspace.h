@@ -14,6 +14,9 @@ struct RunningApplication {
 
 struct LaunchedApplication {
     std::optional<std::string> bundleIdentifier;
+    // What was started, in this system's own terms (on Linux the desktop entry's id), when it
+    // differs from the identifier asked for; the log names it.
+    std::optional<std::string> launchedAs;
 };
 
 // Installed and running applications, background launches and opening URLs.

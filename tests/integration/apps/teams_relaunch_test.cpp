@@ -46,7 +46,7 @@ class TeamsRelaunchTest : public EngineTest {
 };
 
 TEST_F(TeamsRelaunchTest, RelaunchesAKilledClientNoSoonerThanSixtySeconds) {
-    const std::string launched = info("Teams was not running, launched com.microsoft.teams2");
+    const std::string launched = info("Teams was not running, launched teams-for-linux");
     const Date start = loop.now();
     startWithRealWorkspace();
 

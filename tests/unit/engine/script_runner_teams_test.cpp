@@ -130,7 +130,7 @@ TEST_F(TeamsTest, LaunchAttemptsAreAtLeastAMinuteApartWhateverTheInterval) {
             for (; seen < workspace.launches.size(); ++seen) {
                 attempts.push_back(loop.now() - begun);
                 EXPECT_EQ(engine->lastTeamsLaunchAttempt(), loop.now());
-                complete(seen, LaunchedApplication{kNewId});
+                complete(seen, LaunchedApplication{.bundleIdentifier = kNewId});
             }
             if (loop.now() - begun + c.interval > 180) {
                 break;
@@ -208,9 +208,13 @@ TEST_F(TeamsTest, ASuccessIsCountedAndNamesTheApplication) {
         const char* shown;
     };
     const Case cases[] = {
-        {"identifier", kNewLocation, LaunchedApplication{kNewId}, "com.microsoft.teams2"},
-        {"application without identifier", kNewLocation, LaunchedApplication{std::nullopt},
-         "teams-for-linux.desktop"},
+        {"identifier", kNewLocation, LaunchedApplication{.bundleIdentifier = kNewId},
+         "com.microsoft.teams2"},
+        {"the app's own id", kNewLocation,
+         LaunchedApplication{.bundleIdentifier = kNewId, .launchedAs = "teams-for-linux"},
+         "teams-for-linux"},
+        {"application without identifier", kNewLocation,
+         LaunchedApplication{.bundleIdentifier = std::nullopt}, "teams-for-linux.desktop"},
         {"no application", kNewLocation, std::nullopt, "teams-for-linux.desktop"},
         {"location ending in a slash", "/Applications/Microsoft Teams.app/", std::nullopt,
          "Microsoft Teams.app"},
@@ -236,7 +240,7 @@ TEST_F(TeamsTest, ACompletionOnAnotherThreadIsCountedOnTheMainThread) {
     startKeeping();
     takeLines();
 
-    std::thread system([this] { complete(0, LaunchedApplication{kNewId}); });
+    std::thread system([this] { complete(0, LaunchedApplication{.bundleIdentifier = kNewId}); });
     system.join();
     EXPECT_EQ(takeLines(), Lines{info("Teams was not running, launched com.microsoft.teams2")});
     EXPECT_EQ(stats.lifetime().teamsRelaunches, 0);  // handed to the main thread

@@ -72,6 +72,7 @@ struct Launch {
     std::vector<std::string> arguments;
     std::optional<std::string> workingDirectory;
     std::string identifier;
+    std::string desktopId;
 };
 
 std::variant<Launch, std::string> prepareLaunch(const std::string& location,
@@ -100,6 +101,7 @@ std::variant<Launch, std::string> prepareLaunch(const std::string& location,
         launch.workingDirectory = std::move(path);
     }
     launch.identifier = XdgWorkspace::identifierForDesktopId(desktopId);
+    launch.desktopId = desktopId;
     return launch;
 }
 
@@ -240,7 +242,7 @@ void XdgWorkspace::openApplicationInBackground(const std::string& location,
             std::lock_guard lock(launched->mutex);
             launched->identifiers.erase(pid);
         });
-        completion(LaunchedApplication{launch.identifier}, std::nullopt);
+        completion(LaunchedApplication{launch.identifier, launch.desktopId}, std::nullopt);
     };
     try {
         std::thread(std::move(work)).detach();
