@@ -16,7 +16,7 @@ struct LaunchedApplication {
     std::optional<std::string> bundleIdentifier;
     // What was started, in this system's own terms (on Linux the desktop entry's id), when it
     // differs from the identifier asked for; the log names it.
-    std::optional<std::string> launchedAs;
+    std::optional<std::string> launchedAs = std::nullopt;
 };
 
 // Installed and running applications, background launches and opening URLs.
