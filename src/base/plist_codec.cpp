@@ -172,46 +172,35 @@ DecodeResult decodeSettings(std::string_view bytes) {
     }
     plist_t parsed = nullptr;
     plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &parsed);
-    const PlistNode root(parsed);
+    PlistNode root(parsed);
     if (!PLIST_IS_DICT(root.get())) {
         return result;
     }
     DecodedSettings settings;
     settings.values = fromPlistDictionary(root.get());
-    plist_dict_iter iterator = nullptr;
-    plist_dict_new_iter(root.get(), &iterator);
-    for (; iterator != nullptr;) {
-        char* key = nullptr;
-        plist_t item = nullptr;
-        plist_dict_next_item(root.get(), iterator, &key, &item);
-        if (item == nullptr) {
-            std::free(key);
-            break;
-        }
-        if (key != nullptr) {
-            settings.nodes.insert_or_assign(std::string(key), PlistNode(plist_copy(item)));
-        }
-        std::free(key);
-    }
-    std::free(iterator);
+    settings.document = PlistNode(root.release());
     result.settings = std::move(settings);
     return result;
 }
 
-std::optional<std::string> encodeSettings(
-    const PropertyDictionary& values, const std::map<std::string, PlistNode, std::less<>>& kept) {
-    const PlistNode root(plist_new_dict());
-    for (const auto& [key, value] : values) {
-        if (!kept.contains(key)) {
-            plist_dict_set_item(root.get(), key.c_str(), toPlist(value));
-        }
+PlistNode emptySettingsDocument() {
+    return PlistNode(plist_new_dict());
+}
+
+void setInDocument(PlistNode& document, const std::string& key, const PropertyValue& value) {
+    plist_dict_set_item(document.get(), key.c_str(), toPlist(value));
+}
+
+void removeFromDocument(PlistNode& document, const std::string& key) {
+    if (plist_dict_get_item(document.get(), key.c_str()) != nullptr) {
+        plist_dict_remove_item(document.get(), key.c_str());
     }
-    for (const auto& [key, node] : kept) {
-        plist_dict_set_item(root.get(), key.c_str(), plist_copy(node.get()));
-    }
+}
+
+std::optional<std::string> encodeSettings(const PlistNode& document) {
     char* bytes = nullptr;
     std::uint32_t length = 0;
-    plist_to_bin(root.get(), &bytes, &length);
+    plist_to_bin(document.get(), &bytes, &length);
     if (bytes == nullptr) {
         return std::nullopt;
     }

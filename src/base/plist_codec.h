@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,11 +20,12 @@ using PlistNode = std::unique_ptr<void, PlistNodeFree>;
 constexpr std::size_t kMaxSettingsFileBytes = std::size_t{16} << 20;
 
 // What a settings file holds: each key's value as the store types it and, beside it, the
-// node exactly as read, so that keys nobody sets are written back as they were (dates,
-// UIDs, unsigned integers above 2^63 and strings with NUL have no exact PropertyValue).
+// document as read. Saves change only the keys that were set or removed in the document, so
+// keys nobody sets are written back exactly as they were (dates, UIDs, unsigned integers above
+// 2^63 and strings with NUL have no exact PropertyValue).
 struct DecodedSettings {
     PropertyDictionary values;
-    std::map<std::string, PlistNode, std::less<>> nodes;
+    PlistNode document;
 };
 
 // The settings in `bytes` (binary or XML), or nothing: when the bytes are over a limit (too
@@ -37,9 +37,12 @@ struct DecodeResult {
 };
 DecodeResult decodeSettings(std::string_view bytes);
 
-// The binary property list of `values`; for a key in `kept`, that node is written instead.
-// Nothing when libplist cannot encode them.
-std::optional<std::string> encodeSettings(
-    const PropertyDictionary& values, const std::map<std::string, PlistNode, std::less<>>& kept);
+// An empty document.
+PlistNode emptySettingsDocument();
+void setInDocument(PlistNode& document, const std::string& key, const PropertyValue& value);
+void removeFromDocument(PlistNode& document, const std::string& key);
+
+// The document as a binary property list, or nothing when libplist cannot encode it.
+std::optional<std::string> encodeSettings(const PlistNode& document);
 
 }  // namespace lumeto

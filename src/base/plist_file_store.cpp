@@ -290,16 +290,14 @@ std::optional<PropertyValue> PlistFileStore::value(std::string_view key) const {
 }
 
 void PlistFileStore::setValue(std::string_view key, PropertyValue value) {
-    if (const auto kept = kept_.find(key); kept != kept_.end()) {
-        kept_.erase(kept);
-    }
+    setInDocument(document_, std::string(key), value);
     values_.insert_or_assign(std::string(key), std::move(value));
     save();
 }
 
 void PlistFileStore::removeValue(std::string_view key) {
-    const bool kept = kept_.erase(std::string(key)) > 0;
-    if (values_.erase(std::string(key)) > 0 || kept) {
+    if (values_.erase(std::string(key)) > 0) {
+        removeFromDocument(document_, std::string(key));
         save();
     }
 }
@@ -320,7 +318,7 @@ void PlistFileStore::load() {
         auto decoded = decodeSettings(read.bytes);
         if (decoded.settings) {
             values_ = std::move(decoded.settings->values);
-            kept_ = std::move(decoded.settings->nodes);
+            document_ = std::move(decoded.settings->document);
             return;
         }
         if (!decoded.problem.empty()) {
@@ -359,7 +357,7 @@ void PlistFileStore::save() {
                   target.string());
     }
     std::optional<std::string> failure;
-    if (const auto encoded = encodeSettings(values_, kept_); !encoded) {
+    if (const auto encoded = encodeSettings(document_); !encoded) {
         failure = "the settings could not be encoded";
     } else {
         failure = makeFolders(folderOf(target));

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <string>
 
 #include "base/defaults_store.h"
@@ -42,7 +41,7 @@ class PlistFileStore final : public DefaultsStore {
     std::filesystem::path file_;
     Log& log_;
     PropertyDictionary values_;
-    std::map<std::string, PlistNode, std::less<>> kept_;
+    PlistNode document_ = emptySettingsDocument();
     bool announcedLink_ = false;
 };
 
