@@ -5,8 +5,8 @@
 #include <string>
 
 #include "base/defaults_store.h"
-#include "base/plist_codec.h"
 #include "base/log.h"
+#include "base/plist_codec.h"
 
 namespace lumeto {
 

@@ -153,8 +153,8 @@ std::optional<std::string> binaryProblem(std::string_view bytes, const PlistLimi
             }
             continue;
         }
-        const auto child = bigEndian(bytes, frame.children.first + frame.next * list.refSize,
-                                     list.refSize);
+        const auto child =
+            bigEndian(bytes, frame.children.first + frame.next * list.refSize, list.refSize);
         ++frame.next;
         if (!child || *child >= list.objectCount) {
             return "a binary property list with a reference that does not hold up";

@@ -94,14 +94,14 @@ TEST(BadSettingsFiles, DamagedFilesAreMovedAsideOnceAndTheStoreStartsEmpty) {
         {"400,000 levels deep, XML",
          xmlPlist("<key>deep</key>" + repeated("<array>", 400000) + repeated("</array>", 400000)),
          ": it is a property list nested more than 32 levels deep"},
-        {"33 levels deep", xmlPlist("<key>deep</key>" + repeated("<dict>", 33) +
-                                    repeated("</dict>", 33)),
+        {"33 levels deep",
+         xmlPlist("<key>deep</key>" + repeated("<dict>", 33) + repeated("</dict>", 33)),
          ": it is a property list nested more than 32 levels deep"},
-        {"1.2 million values", xmlPlist("<key>many</key><array>" + repeated("<true/>", 1200000) +
-                                        "</array>"),
+        {"1.2 million values",
+         xmlPlist("<key>many</key><array>" + repeated("<true/>", 1200000) + "</array>"),
          ": it is a property list of more than 1048576 values"},
-        {"over 16 MiB", xmlPlist("<key>big</key><string>" + std::string(17u << 20, 'x') +
-                                 "</string>"),
+        {"over 16 MiB",
+         xmlPlist("<key>big</key><string>" + std::string(17u << 20, 'x') + "</string>"),
          ": it is larger than 16777216 bytes"},
         {"root is a number", "<?xml version=\"1.0\"?><plist><integer>5</integer></plist>", ""},
     };
@@ -131,9 +131,9 @@ TEST(BadSettingsFiles, DamagedFilesAreMovedAsideOnceAndTheStoreStartsEmpty) {
 TEST(BadSettingsFiles, ALongArrayLoads) {
     const TempTree tree;
     const std::size_t count = 200000;
-    const fs::path file = tree.write(
-        kFileName, xmlPlist("<key>numbers</key><array>" +
-                            repeated("<integer>123456</integer>", count) + "</array>"));
+    const fs::path file =
+        tree.write(kFileName, xmlPlist("<key>numbers</key><array>" +
+                                       repeated("<integer>123456</integer>", count) + "</array>"));
     LogCapture capture;
     const PlistFileStore store(file, capture.log);
     const auto numbers = store.value("numbers");
@@ -217,8 +217,7 @@ TEST(BadSettingsFiles, KeysNobodySetSurviveASaveExactly) {
 // (atomically, in its folder) and keep the link; one INFO line says so.
 TEST(BadSettingsFiles, ASymlinkedFileIsWrittenThroughAndStaysALink) {
     const TempTree tree;
-    const fs::path target = tree.write("dotfiles/lumeto.plist",
-                                       xmlPlist("<key>old</key><true/>"));
+    const fs::path target = tree.write("dotfiles/lumeto.plist", xmlPlist("<key>old</key><true/>"));
     const fs::path file = tree.path("config/" + std::string(kFileName));
     fs::create_directories(file.parent_path());
     fs::create_symlink("../dotfiles/lumeto.plist", file);
