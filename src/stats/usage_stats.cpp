@@ -159,11 +159,13 @@ void UsageStats::load(Date now) {
     }
 }
 
-// The next save writes the current state under the key; the unreadable original is copied
-// aside first so that nothing the user had is lost.
+// The unreadable original is moved aside under a key of its own, so that nothing the user had
+// is lost and the next start does not meet (and copy) it again; the next save writes the
+// current state under the key.
 void UsageStats::keepUnreadableValue(const char* key, const PropertyValue& value, Date now) {
     const std::string copyKey = std::string(key) + ".corrupt-" + utcTimestamp(now);
     defaults_.setValue(copyKey, value);
+    defaults_.removeValue(key);
     log_.warning("Stored " + std::string(key) + " could not be read; kept a copy as " + copyKey);
 }
 
@@ -181,17 +183,19 @@ void UsageStats::record(const AwayTracker::Delta& delta, Date date) {
     record(date, [covered, saved](UsageTotals& totals) {
         totals.coveredSeconds += covered;
         if (saved) {
-            totals.awaySaves += 1;
+            totals.awaySaves = saturatingSum(totals.awaySaves, 1);
         }
     });
 }
 
 void UsageStats::recordNudge(Date date) {
-    record(date, [](UsageTotals& totals) { totals.nudges += 1; });
+    record(date, [](UsageTotals& totals) { totals.nudges = saturatingSum(totals.nudges, 1); });
 }
 
 void UsageStats::recordTeamsRelaunch(Date date) {
-    record(date, [](UsageTotals& totals) { totals.teamsRelaunches += 1; });
+    record(date, [](UsageTotals& totals) {
+        totals.teamsRelaunches = saturatingSum(totals.teamsRelaunches, 1);
+    });
 }
 
 void UsageStats::apply(Date date, const Change& change) {

@@ -4,6 +4,10 @@
 
 namespace lumeto {
 
+// a + b, held at the nearest end of the range instead of wrapping: counters stop at their
+// largest value.
+std::int64_t saturatingSum(std::int64_t a, std::int64_t b);
+
 struct UsageTotals {
     double coveredSeconds = 0.0;
     std::int64_t awaySaves = 0;

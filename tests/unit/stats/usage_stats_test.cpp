@@ -209,16 +209,20 @@ TEST_F(UsageStatsTest, ReadsOnlyACompleteWellTypedLifetime) {
     }
 }
 
-TEST_F(UsageStatsTest, KeepsAnUnreadableValueAsideBeforeTheNextSaveReplacesIt) {
+TEST_F(UsageStatsTest, MovesAnUnreadableValueAsideOnce) {
     const ByteData broken = bytes(R"({"2025-03-07":{"coveredSeconds":1,"awaySaves":2}})");
     defaults.values[UsageStats::daysKey] = broken;
     const std::string copyKey = "usageStatsDays.corrupt-20261216T103000Z";
 
     const auto stats = makeStats();
     EXPECT_THAT(stats->days(), IsEmpty());
-    EXPECT_THAT(defaults.writes, ElementsAre(copyKey));
     EXPECT_EQ(defaults.values.at(copyKey), PropertyValue(broken));
-    EXPECT_EQ(defaults.values.at(UsageStats::daysKey), PropertyValue(broken));
+    EXPECT_FALSE(defaults.hasValue(UsageStats::daysKey));
+
+    // A second start before any save finds nothing to copy again.
+    loop.advance(60);
+    makeStats();
+    EXPECT_EQ(defaults.values.size(), 1u);
     EXPECT_THAT(capture.lines(),
                 ElementsAre("[WARNING] Lumeto: Stored usageStatsDays could not be read; kept a "
                             "copy as " +
@@ -230,6 +234,28 @@ TEST_F(UsageStatsTest, KeepsAnUnreadableValueAsideBeforeTheNextSaveReplacesIt) {
                               "teamsRelaunches":0}})"));
     EXPECT_EQ(defaults.values.at(copyKey), PropertyValue(broken));
     EXPECT_EQ(capture.lines().size(), 1u);
+}
+
+// Counters stop at their largest value instead of wrapping to the smallest.
+TEST_F(UsageStatsTest, CountersAtTheirLargestValueStayThere) {
+    constexpr auto largest = std::numeric_limits<std::int64_t>::max();
+    defaults.values[UsageStats::lifetimeKey] = bytes(
+        R"({"coveredSeconds":0,"awaySaves":9223372036854775807,"nudges":9223372036854775807,
+            "teamsRelaunches":9223372036854775807})");
+    const auto stats = makeStats();
+    stats->recordNudge(march7Noon);
+    stats->recordTeamsRelaunch(march7Noon);
+    stats->record(AwayTracker::Delta{1.0, true}, march7Noon);
+
+    EXPECT_EQ(stats->lifetime().nudges, largest);
+    EXPECT_EQ(stats->lifetime().teamsRelaunches, largest);
+    EXPECT_EQ(stats->lifetime().awaySaves, largest);
+    EXPECT_EQ(makeStats()->lifetime().nudges, largest);
+
+    UsageTotals sum{0.0, largest, largest, 1};
+    sum += UsageTotals{0.0, 1, largest, std::numeric_limits<std::int64_t>::min()};
+    EXPECT_EQ(sum,
+              (UsageTotals{0.0, largest, largest, std::numeric_limits<std::int64_t>::min() + 1}));
 }
 
 TEST_F(UsageStatsTest, ValuesOfAnotherKindAreKeptAsideToo) {

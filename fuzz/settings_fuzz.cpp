@@ -1,0 +1,34 @@
+// Feeds arbitrary bytes to the settings-file reader, and what it accepts back through the
+// writer: nothing may crash, what is written must be read again, and writing what was read
+// back changes nothing.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "base/plist_codec.h"
+
+namespace {
+
+void require(bool condition) {
+    if (!condition) {
+        std::abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    auto decoded = lumeto::decodeSettings(bytes);
+    if (!decoded.settings) {
+        return 0;
+    }
+    lumeto::setInDocument(decoded.settings->document, "fuzzed", lumeto::PropertyValue(true));
+    const auto encoded = lumeto::encodeSettings(decoded.settings->document);
+    require(encoded.has_value());
+    const auto again = lumeto::decodeSettings(*encoded);
+    require(again.settings.has_value());
+    require(lumeto::encodeSettings(again.settings->document) == encoded);
+    return 0;
+}
