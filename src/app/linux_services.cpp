@@ -7,14 +7,15 @@
 #include "app/linux_input_selection.h"
 #include "app/locale_from_environment.h"
 #include "platform/linux/idle/freedesktop_idle_time_source.h"
-#include "platform/linux/power/gnome_session_inhibitor.h"
-#include "platform/linux/power/kde_power_inhibitor.h"
-#include "platform/linux/power/logind_inhibitor.h"
 #include "platform/linux/idle/mutter_idle_time_source.h"
-#include "platform/linux/null_backends.h"
-#include "platform/linux/wayland/wayland_idle_time_source.h"
 #include "platform/linux/idle/xscreensaver_idle_time_source.h"
 #include "platform/linux/idle/xsync_idle_time_source.h"
+#include "platform/linux/null_backends.h"
+#include "platform/linux/power/gnome_session_inhibitor.h"
+#include "platform/linux/power/kde_power_inhibitor.h"
+#include "platform/linux/power/keep_awake_leftovers.h"
+#include "platform/linux/power/logind_inhibitor.h"
+#include "platform/linux/wayland/wayland_idle_time_source.h"
 
 namespace lumeto {
 
@@ -93,6 +94,8 @@ LinuxServices::LinuxServices(Log& log)
     sessionEvents_ = std::make_unique<lp::LinuxSessionEvents>(systemBus_, sessionBus_);
     loginItem_ = std::make_unique<lp::AutostartLoginItem>(lp::AutostartLoginItem::forCurrentUser());
 
+    // A keep-awake process an earlier run left (a crash of an older version) holds until ended.
+    lp::endLeftoverKeepAwakeProcesses(log_);
     preventer_ = std::make_unique<SleepPreventer>(*powerAssertions_, keepAwake_, log_);
     stats_ = std::make_unique<UsageStats>(defaults_, calendar_, clock_, mainQueue_, log_);
     launchAtLogin_ = std::make_unique<LaunchAtLogin>(*loginItem_, defaults_, log_);
