@@ -1,7 +1,11 @@
 #include "platform/linux/apps/desktop_entry.h"
 
-#include <fstream>
-#include <sstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
 
 namespace lumeto::linux_platform {
 
@@ -208,17 +212,36 @@ std::optional<DesktopEntry> parseDesktopEntry(std::string_view text) {
 }
 
 std::optional<DesktopEntry> readDesktopEntry(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    // Never blocks (a FIFO waits for a writer) and never reads more than the cap.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
         return std::nullopt;
     }
-    // A read error stops the copy and fails `contents` (as does an empty file, which is no
-    // desktop entry either).
-    std::ostringstream contents;
-    if (!(contents << file.rdbuf()) || file.bad()) {
+    struct stat info {};
+    std::string contents;
+    bool readable = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+                    static_cast<std::uint64_t>(info.st_size) <= kMaxDesktopEntryBytes;
+    if (readable) {
+        contents.resize(static_cast<std::size_t>(info.st_size));
+        std::size_t filled = 0;
+        while (filled < contents.size()) {
+            const ssize_t got = ::read(fd, contents.data() + filled, contents.size() - filled);
+            if (got > 0) {
+                filled += static_cast<std::size_t>(got);
+            } else if (got == 0) {
+                break;
+            } else if (errno != EINTR) {
+                readable = false;
+                break;
+            }
+        }
+        contents.resize(filled);
+    }
+    ::close(fd);
+    if (!readable || contents.empty()) {
         return std::nullopt;
     }
-    return parseDesktopEntry(contents.str());
+    return parseDesktopEntry(contents);
 }
 
 std::string unescapeDesktopString(std::string_view raw) {
