@@ -32,7 +32,8 @@ std::optional<DesktopEntry> parseDesktopEntry(std::string_view text);
 inline constexpr std::size_t kMaxDesktopEntryBytes = std::size_t{1} << 20;
 
 // Reads and parses the file; empty when it cannot be read, is not a regular file, is larger
-// than kMaxDesktopEntryBytes, or is not a desktop entry.
+// than kMaxDesktopEntryBytes, or is not a desktop entry. A file unchanged since it was last read
+// (same device, inode, size and modification time) is not read again. Safe from any thread.
 std::optional<DesktopEntry> readDesktopEntry(const std::string& path);
 
 // Decodes the string escapes \s \n \t \r \\; any other backslash is kept as written.

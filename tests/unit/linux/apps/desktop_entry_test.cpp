@@ -1,5 +1,6 @@
 #include "platform/linux/apps/desktop_entry.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -188,6 +189,28 @@ TEST(DesktopEntryRead, ReadsOnlyRegularFilesUpToTheCap) {
             EXPECT_EQ(entry->string("Name"), "Teams");
         }
     }
+}
+
+// An unchanged file is not read again; a change of its modification time (or size, or the
+// file itself) is seen at the next read.
+TEST(DesktopEntryRead, AnUnchangedFileIsNotReadAgain) {
+    const TempTree tree;
+    const std::string path = tree.write("teams.desktop", "[Desktop Entry]\nName=Teams-A\n");
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    EXPECT_EQ(readDesktopEntry(path)->string("Name"), "Teams-A");
+
+    // Same size, and the modification time put back: taken for unchanged.
+    tree.write("teams.desktop", "[Desktop Entry]\nName=Teams-B\n");
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    EXPECT_EQ(readDesktopEntry(path)->string("Name"), "Teams-A");
+
+    // A new modification time is a change.
+    timespec later[2] = {before.st_atim, before.st_mtim};
+    later[1].tv_sec += 5;
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), later, 0), 0);
+    EXPECT_EQ(readDesktopEntry(path)->string("Name"), "Teams-B");
 }
 
 }  // namespace
