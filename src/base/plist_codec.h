@@ -42,7 +42,8 @@ PlistNode emptySettingsDocument();
 void setInDocument(PlistNode& document, const std::string& key, const PropertyValue& value);
 void removeFromDocument(PlistNode& document, const std::string& key);
 
-// The document as a binary property list, or nothing when libplist cannot encode it.
+// The document as a binary property list, or nothing when libplist cannot encode it or could
+// not read back what it encoded.
 std::optional<std::string> encodeSettings(const PlistNode& document);
 
 }  // namespace lumeto

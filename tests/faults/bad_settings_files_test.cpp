@@ -265,5 +265,25 @@ TEST(BadSettingsFiles, StaleTemporaryFilesAreRemovedAndNothingElse) {
     }
 }
 
+// libplist reads a key of stray UTF-8 continuation bytes from XML but writes a binary list it
+// cannot read back: such a save is refused (one ERROR line) and the readable file stays.
+TEST(BadSettingsFiles, ASaveThatWouldNotReadBackLeavesTheFileAsItWas) {
+    const TempTree tree;
+    const std::string bytes = xmlPlist(
+        "<key>ok</key><true/><key>\x89\x93"
+        "en</key><true/>");
+    const fs::path file = tree.write(kFileName, bytes);
+    LogCapture capture;
+    PlistFileStore store(file, capture.log);
+    EXPECT_TRUE(store.boolValue("ok"));
+
+    store.setBool("keepDisplayOn", true);
+    EXPECT_EQ(readText(file), bytes);
+    EXPECT_THAT(capture.lines(),
+                ElementsAre("[ERROR] Lumeto: Could not save settings to " + file.string() +
+                            ": the settings could not be encoded"));
+    EXPECT_TRUE(PlistFileStore(file, capture.log).boolValue("ok"));
+}
+
 }  // namespace
 }  // namespace lumeto::testing
