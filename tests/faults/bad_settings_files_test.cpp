@@ -127,19 +127,25 @@ TEST(BadSettingsFiles, DamagedFilesAreMovedAsideOnceAndTheStoreStartsEmpty) {
     }
 }
 
-// Large but sound files load whole, in linear time (indexed access made this minutes).
+// Large but sound files load whole, in linear time: indexed access into a list libplist read
+// from a binary file walks it from its head each time (this took minutes).
 TEST(BadSettingsFiles, ALongArrayLoads) {
     const TempTree tree;
     const std::size_t count = 200000;
-    const fs::path file =
-        tree.write(kFileName, xmlPlist("<key>numbers</key><array>" +
-                                       repeated("<integer>123456</integer>", count) + "</array>"));
+    plist_t root = plist_new_dict();
+    plist_t numbers = plist_new_array();
+    for (std::size_t i = 0; i < count; ++i) {
+        plist_array_append_item(numbers, plist_new_uint(i));
+    }
+    plist_dict_set_item(root, "numbers", numbers);
+    const fs::path file = tree.write(kFileName, binaryPlist(root));
     LogCapture capture;
     const PlistFileStore store(file, capture.log);
-    const auto numbers = store.value("numbers");
-    ASSERT_TRUE(numbers.has_value());
-    ASSERT_NE(numbers->as<PropertyArray>(), nullptr);
-    EXPECT_EQ(numbers->as<PropertyArray>()->size(), count);
+    const auto loaded = store.value("numbers");
+    ASSERT_TRUE(loaded.has_value());
+    ASSERT_NE(loaded->as<PropertyArray>(), nullptr);
+    ASSERT_EQ(loaded->as<PropertyArray>()->size(), count);
+    EXPECT_EQ(loaded->as<PropertyArray>()->back(), PropertyValue(std::int64_t{count - 1}));
     EXPECT_TRUE(capture.lines().empty());
 }
 
