@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the settings-file reader, and what it accepts back through the
-// writer: nothing may crash or run away, and what is written must read back as settings.
+// writer: nothing may crash or run away, and what the writer does not refuse must read back as
+// settings.
 // (Byte-for-byte sameness is not asked: libplist re-encodes text that is not valid UTF-8.)
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     lumeto::setInDocument(decoded.settings->document, "fuzzed", lumeto::PropertyValue(true));
     const auto encoded = lumeto::encodeSettings(decoded.settings->document);
-    require(encoded.has_value());
+    if (!encoded) {
+        return 0;  // refused: it would not read back
+    }
     const auto again = lumeto::decodeSettings(*encoded);
     require(again.settings.has_value());
     return 0;
