@@ -41,7 +41,50 @@ struct BinaryList {
 struct Children {
     std::uint64_t first = 0;
     std::uint64_t count = 0;
+    bool dictionary = false;  // the first half of the references are its keys
 };
+
+// Whether the object is a string (ASCII or UTF-16) without NUL, as a dictionary's keys must
+// be: libplist would take any object for a key, or a key holding NUL, and then assert on it.
+bool isKeyString(const BinaryList& list, std::uint64_t object) {
+    const auto offset = list.offsetOf(object);
+    if (!offset || *offset >= list.offsetTable) {
+        return false;
+    }
+    const auto marker = static_cast<std::uint8_t>(list.bytes[*offset]);
+    const unsigned kind = marker >> 4;
+    if (kind != 0x5 && kind != 0x6) {
+        return false;
+    }
+    std::uint64_t length = marker & 0x0F;
+    std::uint64_t first = *offset + 1;
+    if (length == 0x0F) {
+        const auto sizeMarker = bigEndian(list.bytes, first, 1);
+        if (!sizeMarker || (*sizeMarker >> 4) != 0x1 || (*sizeMarker & 0x0F) > 3) {
+            return false;
+        }
+        const std::size_t width = std::size_t{1} << (*sizeMarker & 0x0F);
+        const auto counted = bigEndian(list.bytes, first + 1, width);
+        if (!counted) {
+            return false;
+        }
+        length = *counted;
+        first += 1 + width;
+    }
+    const std::uint64_t unit = kind == 0x6 ? 2 : 1;
+    if (length > (list.offsetTable - first) / unit) {
+        return false;
+    }
+    for (std::uint64_t i = 0; i < length; ++i) {
+        const std::uint64_t at = first + i * unit;
+        const bool zero = unit == 1 ? list.bytes[at] == '\0'
+                                    : list.bytes[at] == '\0' && list.bytes[at + 1] == '\0';
+        if (zero) {
+            return false;
+        }
+    }
+    return true;
+}
 
 std::optional<Children> childrenOf(const BinaryList& list, std::uint64_t object, bool& broken) {
     const auto offset = list.offsetOf(object);
@@ -78,7 +121,7 @@ std::optional<Children> childrenOf(const BinaryList& list, std::uint64_t object,
         broken = true;
         return std::nullopt;
     }
-    return Children{first, count};
+    return Children{first, count, kind == 0xD};
 }
 
 std::optional<std::string> binaryProblem(std::string_view bytes, const PlistLimits& limits) {
@@ -158,6 +201,10 @@ std::optional<std::string> binaryProblem(std::string_view bytes, const PlistLimi
         ++frame.next;
         if (!child || *child >= list.objectCount) {
             return "a binary property list with a reference that does not hold up";
+        }
+        if (frame.children.dictionary && frame.next <= frame.children.count / 2 &&
+            !isKeyString(list, *child)) {
+            return "a binary property list with a dictionary key that is no string or holds NUL";
         }
         switch (state[*child]) {
             case State::open:

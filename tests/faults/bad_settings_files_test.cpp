@@ -79,6 +79,18 @@ std::vector<std::string> asideFiles(const fs::path& folder) {
     return names;
 }
 
+// A binary dictionary whose key is a number (libplist takes it, then asserts on it).
+std::string dictionaryWithANumberKey() {
+    plist_t root = plist_new_dict();
+    plist_dict_set_item(root, "k", plist_new_bool(1));
+    std::string bytes = binaryPlist(root);
+    const auto key = bytes.find("\x51k");  // the one-character ASCII string "k"
+    if (key != std::string::npos) {
+        bytes[key] = '\x10';  // a one-byte integer instead
+    }
+    return bytes;
+}
+
 struct BadFile {
     const char* name;
     std::string bytes;
@@ -104,6 +116,7 @@ TEST(BadSettingsFiles, DamagedFilesAreMovedAsideOnceAndTheStoreStartsEmpty) {
          xmlPlist("<key>big</key><string>" + std::string(17u << 20, 'x') + "</string>"),
          ": it is larger than 16777216 bytes"},
         {"root is a number", "<?xml version=\"1.0\"?><plist><integer>5</integer></plist>", ""},
+        {"a key that is a number", dictionaryWithANumberKey(), ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
