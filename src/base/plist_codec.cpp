@@ -206,12 +206,10 @@ std::optional<std::string> encodeSettings(const PlistNode& document) {
     }
     std::string encoded(bytes, length);
     plist_to_bin_free(bytes);
-    // libplist writes some documents it cannot read back (text that is not valid UTF-8, which
-    // its XML reader lets in): such bytes must never replace a readable file.
-    plist_t reread = nullptr;
-    plist_from_memory(encoded.data(), static_cast<std::uint32_t>(encoded.size()), &reread);
-    const PlistNode check(reread);
-    if (!PLIST_IS_DICT(check.get())) {
+    // libplist writes some documents it (or our checks) cannot read back, from text that is
+    // not valid UTF-8, which its XML reader lets in: such bytes must never replace a readable
+    // file.
+    if (!decodeSettings(encoded).settings) {
         return std::nullopt;
     }
     return encoded;
