@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages Lumeto needs. Usage: install-deps.sh run|test
+# Installs the Debian 12 packages Lumeto needs. Usage: install-deps.sh run|test (test: also
+# the test and packaging tools)
 set -euo pipefail
 
 what="${1:-test}"
@@ -21,10 +22,15 @@ run_packages=(systemd xdg-utils dbus libqt6svg6 qt6-wayland)
 test_packages=(ccache libgtest-dev libgmock-dev libbenchmark-dev clang-format
     xvfb xauth xdotool x11-utils dbus python3-dbusmock systemd tint2
     mutter sway kwin-wayland xwayland x11-xserver-utils)
+# Packaging: building the Debian package, lintian, the validators of the installed data (desktop
+# entry, AppStream, manual page, SVG icons; the user unit's through systemd above), and
+# mmdebstrap for the clean-root install check.
+package_packages=(debhelper dpkg-dev fakeroot lintian appstream desktop-file-utils man-db
+    librsvg2-bin python3 mmdebstrap)
 
 packages=("${build_packages[@]}" "${run_packages[@]}")
 if [ "$what" = "test" ]; then
-    packages+=("${test_packages[@]}")
+    packages+=("${test_packages[@]}" "${package_packages[@]}")
 fi
 
 missing=()
