@@ -61,8 +61,11 @@ rule="$(sed -n "s/^rule_source='\(.*\)'$/\1/p" "$helper")"
 policy=/usr/share/polkit-1/actions/org.lumeto.Lumeto.policy
 grep -q "<annotate key=\"org.freedesktop.policykit.exec.path\">$helper</annotate>" "$policy" ||
     fail "$policy does not name $helper"
-help_page="$(grep -ao '/usr/share/doc/[a-zA-Z]*/help/uinput.html' /usr/bin/lumeto | head -n 1)"
-[ -f "$help_page" ] || fail "the program opens the help page $help_page, which is missing"
+# The compiler stores the program's copy of the path in pieces; its folder part is searchable.
+help_page=/usr/share/doc/lumeto/help/uinput.html
+grep -aq /usr/share/doc/lumeto/help/ /usr/bin/lumeto ||
+    fail "the program does not look for its help page in /usr/share/doc/lumeto/help"
+[ -f "$help_page" ] || fail "$help_page is missing"
 [ ! -e /etc/udev/rules.d/70-lumeto-uinput.rules ] || fail "installing set up the udev rule"
 echo "$helper -> $rule; $policy; $help_page"
 
