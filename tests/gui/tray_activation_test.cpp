@@ -42,9 +42,13 @@ TEST_F(SecondLaunch, ATrayLaunchOpensTheRunningOnesPanelAndEndsAtOnce) {
     EXPECT_NE(desktop.waitForWindow("Lumeto"), 0u) << "the running one opened no panel";
     EXPECT_TRUE(first->isRunning());
 
-    // Once more with the panel open: it stays one panel.
+    // Once more with the panel open, and through the command: it stays one panel.
     EXPECT_EQ(launchAgain().exitStatus, 0);
+    EXPECT_EQ(launchAgain({"show"}).exitStatus, 0);
     EXPECT_EQ(desktop.topLevelWindows("Lumeto").size(), 1u);
+    const FinishedProcess said = launchAgain({"status"});
+    EXPECT_EQ(said.exitStatus, 0) << said.err;
+    EXPECT_EQ(said.out, "Active\n");
 
     const FinishedProcess headless = launchAgain({"--headless"});
     EXPECT_EQ(headless.exitStatus, 1);
