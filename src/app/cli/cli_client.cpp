@@ -102,8 +102,8 @@ int printStatus(Session& session, bool json) {
     return exitDone;
 }
 
-// One line now and one per change until the session bus goes away; while no Lumeto runs it
-// says so and waits for one.
+// One line now and one per change, until stopped; while no Lumeto runs it says so and waits
+// for one.
 int followStatus(Session& session, bool json) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::string lastLine;
