@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <memory>
 
+#include "app/bus/bus_properties.h"
 #include "app/linux_input_selection.h"
 #include "base/calendar.h"
 #include "base/clock.h"
@@ -47,6 +48,8 @@ class LinuxServices {
     const Clock& clock() const { return clock_; }
     MainQueue& mainQueue() { return mainQueue_; }
     Workspace& workspace() { return workspace_; }
+    // The idle source, input path and sleep inhibitor chosen at start.
+    const bus::BackendNames& backendNames() const { return backendNames_; }
     // What the first-run window says about the input path this session uses.
     const ui::PermissionTexts& permissionTexts() const { return input_.permissionTexts; }
 
@@ -64,6 +67,7 @@ class LinuxServices {
     PlistFileStore defaults_;
     QDBusConnection sessionBus_;
     QDBusConnection systemBus_;
+    bus::BackendNames backendNames_;
 
     std::unique_ptr<IdleTimeSource> idleTime_;
     LinuxInput input_;
