@@ -1,5 +1,7 @@
 #include "app/bus/bus_properties.h"
 
+#include <cmath>
+
 #include "app/bus/iso_date.h"
 
 namespace lumeto::bus {
@@ -38,6 +40,18 @@ QVariantMap busProperties(const ScriptRunner& runner, const BackendNames& backen
         {QStringLiteral("KeepDisplayOn"), runner.keepDisplayOn()},
         {QStringLiteral("Version"), version},
     };
+}
+
+std::optional<Date> nextClockRefresh(bool useWorkingHours, Date now) {
+    if (!useWorkingHours) {
+        return std::nullopt;
+    }
+    // Half a second into the minute, so that the comparison sees the new minute even when the
+    // timer comes a little early. Time zones are whole minutes away from UTC.
+    constexpr double minute = 60.0;
+    constexpr double margin = 0.5;
+    const double next = (std::floor(now.secondsSince1970 / minute) + 1.0) * minute + margin;
+    return Date{next};
 }
 
 }  // namespace lumeto::bus

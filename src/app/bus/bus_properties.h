@@ -2,8 +2,10 @@
 
 #include <QString>
 #include <QVariantMap>
+#include <optional>
 #include <string>
 
+#include "base/date.h"
 #include "engine/script_runner.h"
 #include "ui/menubar/panel_header_model.h"
 
@@ -23,5 +25,10 @@ QString stateName(const ui::StatusInputs& inputs);
 // Every property of the interface, keyed by its D-Bus name, as the engine has it now.
 QVariantMap busProperties(const ScriptRunner& runner, const BackendNames& backends,
                           const QString& version);
+
+// When the properties are next to be compared without an engine change: only the state depends
+// on the clock, and only through working hours, which turn with the minute of the day; so just
+// after the next minute starts while they are in use, and never otherwise.
+std::optional<Date> nextClockRefresh(bool useWorkingHours, Date now);
 
 }  // namespace lumeto::bus

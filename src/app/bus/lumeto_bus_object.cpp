@@ -24,8 +24,7 @@ LumetoBusObject::LumetoBusObject(BusObjectServices services, QObject* parent)
     new LumetoAdaptor(this);  // owned by this object, as Qt's adaptors are
     sent_ = busProperties(services_.engine, services_.backends, services_.version);
     relay_.observe(services_.engine.objectWillChange());
-    clockTimer_ =
-        services_.mainQueue.scheduleRepeating(clockRefreshSeconds, [this] { announceChanges(); });
+    armClock();
 }
 
 LumetoBusObject::~LumetoBusObject() {
@@ -167,6 +166,7 @@ void LumetoBusObject::announceChanges() {
         }
     }
     sent_ = now;
+    armClock();
     if (changed.isEmpty() || !connection_) {
         return;
     }
@@ -175,6 +175,17 @@ void LumetoBusObject::announceChanges() {
         QStringLiteral("PropertiesChanged"));
     signal << QString::fromLatin1(interfaceName) << changed << QStringList();
     connection_->send(signal);
+}
+
+void LumetoBusObject::armClock() {
+    if (clockTimer_) {
+        clockTimer_->invalidate();
+        clockTimer_.reset();
+    }
+    if (const auto due =
+            nextClockRefresh(services_.engine.useWorkingHours(), services_.clock.now())) {
+        clockTimer_ = services_.mainQueue.scheduleAt(*due, [this] { announceChanges(); });
+    }
 }
 
 }  // namespace lumeto::bus

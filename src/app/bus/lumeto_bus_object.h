@@ -33,9 +33,10 @@ struct BusObjectServices {
 
 // The object behind org.lumeto.Lumeto1 (its adaptor is generated from the interface XML and
 // calls the members below). Changes take the panel's own engine paths, so they log the same
-// lines and the panel redraws. PropertiesChanged follows every engine change and the clock
-// (working hours begin and end without one), carrying only the properties that differ from the
-// last ones sent. Main thread only.
+// lines and the panel redraws. PropertiesChanged follows every engine change and, while working
+// hours are in use, the turn of each minute (they begin and end without an engine change),
+// carrying only the properties that differ from the last ones sent. Without working hours
+// nothing wakes the object but the engine and its callers. Main thread only.
 class LumetoBusObject : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_PROPERTY(bool Enabled READ enabled)
@@ -51,9 +52,6 @@ class LumetoBusObject : public QObject, protected QDBusContext {
     Q_PROPERTY(QString Version READ version)
 
   public:
-    // How often the properties are compared without an engine change.
-    static constexpr double clockRefreshSeconds = 5.0;
-
     explicit LumetoBusObject(BusObjectServices services, QObject* parent = nullptr);
     ~LumetoBusObject() override;
 
@@ -85,6 +83,7 @@ class LumetoBusObject : public QObject, protected QDBusContext {
     QVariant current(const char* name) const;
     void refuse(const QString& sentence);
     void announceChanges();
+    void armClock();
 
     BusObjectServices services_;
     std::unique_ptr<QDBusConnection> connection_;
