@@ -5,17 +5,20 @@
 //   startup_timer dock PROGRAM [ARGS...]   exec → its icon asks the tray to dock it
 //   startup_timer host                     a system tray on $DISPLAY until SIGTERM or SIGINT
 //
-// The timing modes print the milliseconds on stdout and then end the program with SIGTERM
-// (line, dock). "dock" and "host" own the XEmbed system tray selection of the default screen,
-// embed every icon that asks in a window of their own, and answer as a tray host would; "dock"
-// stops the clock at the icon's request. Exits 2 on a usage error, 1 when the program could not
-// be started or did not get there within 30 s.
+// The timing modes print on stdout the wall milliseconds, then the CPU milliseconds the program
+// spent until then (all its threads; for exit, with its children), then for exit its status;
+// line and dock then end the program with SIGTERM. "dock" and "host" own the XEmbed system tray
+// selection of the default screen, embed every icon that asks in a window of their own, and answer
+// as a tray host would; "dock" stops the clock at the icon's request. Exits 2 on a usage error, 1
+// when the program could not be started or did not get there within 30 s.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,6 +68,31 @@ pid_t spawn(char** argv, int outputFd) {
     _exit(127);
 }
 
+// The CPU time all threads of `pid` have run so far, from the scheduler's nanosecond counts.
+double cpuMilliseconds(pid_t pid) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    double total = 0.0;
+    DIR* folder = opendir(tasks.c_str());
+    if (folder == nullptr) {
+        return 0.0;
+    }
+    while (const dirent* entry = readdir(folder)) {
+        if (entry->d_name[0] == '.') {
+            continue;
+        }
+        const std::string path = tasks + "/" + entry->d_name + "/schedstat";
+        if (FILE* file = std::fopen(path.c_str(), "r")) {
+            unsigned long long runNs = 0;
+            if (std::fscanf(file, "%llu", &runNs) == 1) {
+                total += static_cast<double>(runNs) / 1e6;
+            }
+            std::fclose(file);
+        }
+    }
+    closedir(folder);
+    return total;
+}
+
 void stopChild(pid_t pid) {
     kill(pid, SIGTERM);
     int status = 0;
@@ -100,7 +128,8 @@ int timeFirstLine(char** argv) {
             return 1;
         }
         if (std::memchr(buffer, '\n', static_cast<size_t>(got)) != nullptr) {
-            std::printf("%.2f\n", millisecondsSince(start));
+            const double wall = millisecondsSince(start);
+            std::printf("%.2f %.2f\n", wall, cpuMilliseconds(pid));
             break;
         }
     }
@@ -117,8 +146,13 @@ int timeExit(char** argv) {
         return 1;
     }
     int status = 0;
-    waitpid(pid, &status, 0);
-    std::printf("%.2f %d\n", millisecondsSince(start),
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    const double wall = millisecondsSince(start);
+    const auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+    };
+    std::printf("%.2f %.2f %d\n", wall, ms(usage.ru_utime) + ms(usage.ru_stime),
                 WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     return 0;
 }
@@ -239,7 +273,8 @@ int timeDock(char** argv) {
         stopChild(pid);
         return 1;
     }
-    std::printf("%.2f\n", millisecondsSince(start));
+    const double wall = millisecondsSince(start);
+    std::printf("%.2f %.2f\n", wall, cpuMilliseconds(pid));
     std::fflush(stdout);
     stopChild(pid);
     return 0;
