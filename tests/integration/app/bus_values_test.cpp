@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <optional>
 
 #include "app/bus/bus_properties.h"
 #include "app/bus/iso_date.h"
@@ -37,6 +38,31 @@ TEST(BusState, FollowsThePanelsOrderOfRules) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(stateName(c.inputs).toStdString(), c.expected);
+    }
+}
+
+// Working hours turn with the minute of the day, so the properties are compared again just
+// after each minute starts while they are in use, and never on the clock alone otherwise.
+TEST(BusClock, RefreshesAtTheNextMinuteOnlyWithWorkingHours) {
+    const double minuteStart = 1'900'000'020.0;  // a whole minute since 1970
+    const struct {
+        bool useWorkingHours;
+        double now;
+        std::optional<double> expected;
+    } cases[] = {
+        {false, minuteStart + 30.0, std::nullopt},
+        {true, minuteStart, minuteStart + 60.5},
+        {true, minuteStart + 0.4, minuteStart + 60.5},
+        {true, minuteStart + 59.9, minuteStart + 60.5},
+        // Fired on time, half a second in: the next one is a whole minute on.
+        {true, minuteStart + 60.5, minuteStart + 120.5},
+    };
+    for (const auto& c : cases) {
+        const auto due = nextClockRefresh(c.useWorkingHours, Date{c.now});
+        ASSERT_EQ(due.has_value(), c.expected.has_value()) << c.now;
+        if (due) {
+            EXPECT_DOUBLE_EQ(due->secondsSince1970, *c.expected) << c.now;
+        }
     }
 }
 
