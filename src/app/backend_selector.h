@@ -18,17 +18,25 @@ struct BackendCandidate {
     std::function<std::unique_ptr<Port>()> makeIfAvailable;
 };
 
+// `chosen`, when given, receives the kept candidate's name (empty for the fallback).
 template <typename Port>
 std::unique_ptr<Port> selectBackend(const std::string& what,
                                     const std::vector<BackendCandidate<Port>>& candidates,
-                                    const BackendCandidate<Port>& fallback, Log& log) {
+                                    const BackendCandidate<Port>& fallback, Log& log,
+                                    std::string* chosen = nullptr) {
     for (const auto& candidate : candidates) {
         if (auto backend = candidate.makeIfAvailable()) {
             log.info(what + ": " + candidate.name);
+            if (chosen != nullptr) {
+                *chosen = candidate.name;
+            }
             return backend;
         }
     }
     log.info(what + ": " + fallback.name);
+    if (chosen != nullptr) {
+        chosen->clear();
+    }
     return fallback.makeIfAvailable();
 }
 

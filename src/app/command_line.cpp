@@ -4,6 +4,15 @@ namespace lumeto {
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     CommandLine result;
+    if (!arguments.empty() && arguments.front() == "doctor") {
+        if (arguments.size() > 1) {
+            result.action = CommandLine::Action::fail;
+            result.error = "doctor takes no arguments";
+            return result;
+        }
+        result.action = CommandLine::Action::doctor;
+        return result;
+    }
     for (const std::string& argument : arguments) {
         if (argument == "--help" || argument == "-h") {
             result.action = CommandLine::Action::help;
@@ -26,6 +35,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
 
 std::string usageText() {
     return "Usage: lumeto [--headless]\n"
+           "       lumeto doctor\n"
            "\n"
            "Keeps this computer awake and you shown as present in chat apps while you read,\n"
            "think or step away: after 120 s without input it nudges the pointer by a few\n"
@@ -35,6 +45,8 @@ std::string usageText() {
            "               (chosen by itself when there is no display)\n"
            "  -h, --help   show this text\n"
            "  --version    show the version\n"
+           "  doctor       check why chat apps may still show you Away (keep still for 3 s\n"
+           "               while it tests a nudge); exit code 0 when all is well, else 1\n"
            "\n"
            "Settings: $XDG_CONFIG_HOME/lumeto/org.lumeto.Lumeto.plist (default ~/.config).\n"
            "Stop with Ctrl+C or SIGTERM: sleep inhibitors are released on the way out.\n";

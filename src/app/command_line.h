@@ -6,7 +6,7 @@
 namespace lumeto {
 
 struct CommandLine {
-    enum class Action { run, help, version, fail };
+    enum class Action { run, help, version, doctor, fail };
     Action action = Action::run;
     bool headless = false;
     std::string error;  // set with Action::fail

@@ -5,15 +5,15 @@
 
 #include "platform/linux/input/compositor_input_permission.h"
 #include "platform/linux/input/mutter_remote_desktop_input_poster.h"
-#include "platform/linux/null_backends.h"
 #include "platform/linux/input/portal_input_permission.h"
 #include "platform/linux/input/portal_remote_desktop_input_poster.h"
 #include "platform/linux/input/uinput_input_poster.h"
 #include "platform/linux/input/uinput_permission.h"
-#include "platform/linux/wayland/kwin_fake_input_poster.h"
-#include "platform/linux/wayland/wlr_virtual_input_poster.h"
 #include "platform/linux/input/xtest_input_permission.h"
 #include "platform/linux/input/xtest_input_poster.h"
+#include "platform/linux/null_backends.h"
+#include "platform/linux/wayland/kwin_fake_input_poster.h"
+#include "platform/linux/wayland/wlr_virtual_input_poster.h"
 #include "ui/onboarding/linux_permission_texts.h"
 
 namespace lumeto {
@@ -84,11 +84,12 @@ LinuxInput x11Input(Log& log) {
         log.info("Input backend: none (no X server with XTest)");
         return LinuxInput{nullptr, std::make_unique<lp::NullInputPoster>(),
                           std::make_unique<lp::XTestInputPermission>(nullptr),
-                          ui::x11PermissionTexts()};
+                          ui::x11PermissionTexts(), ""};
     }
     log.info("Input backend: XTest");
     auto permission = std::make_unique<lp::XTestInputPermission>(poster.get());
-    return LinuxInput{nullptr, std::move(poster), std::move(permission), ui::x11PermissionTexts()};
+    return LinuxInput{nullptr, std::move(poster), std::move(permission), ui::x11PermissionTexts(),
+                      "XTest"};
 }
 
 }  // namespace
@@ -110,26 +111,31 @@ LinuxInput selectLinuxInput(bool wayland, DefaultsStore& defaults, MainQueue& ma
     if (!wayland) {
         return x11Input(log);
     }
+    const auto chosen = [&log](const std::string& name, LinuxInput input) {
+        log.info("Input backend: " + name);
+        input.name = name;
+        return input;
+    };
     if (auto poster = mutterRemoteDesktop(log)) {
-        log.info("Input backend: org.gnome.Mutter.RemoteDesktop");
-        return compositorInput(std::move(poster), "GNOME");
+        return chosen("org.gnome.Mutter.RemoteDesktop",
+                      compositorInput(std::move(poster), "GNOME"));
     }
     if (auto poster = ifAvailable<lp::KWinFakeInputPoster>()) {
-        log.info("Input backend: org_kde_kwin_fake_input");
-        return compositorInput(std::move(poster), "KDE Plasma");
+        return chosen("org_kde_kwin_fake_input", compositorInput(std::move(poster), "KDE Plasma"));
     }
     if (auto poster = ifAvailable<lp::WlrVirtualInputPoster>()) {
-        log.info("Input backend: zwlr_virtual_pointer_v1");
-        return compositorInput(std::move(poster), currentDesktopName("your compositor"));
+        return chosen("zwlr_virtual_pointer_v1",
+                      compositorInput(std::move(poster), currentDesktopName("your compositor")));
     }
     if (auto portal = portalInput(defaults, mainQueue)) {
-        log.info("Input backend: xdg-desktop-portal RemoteDesktop");
-        return std::move(*portal);
+        return chosen("xdg-desktop-portal RemoteDesktop", std::move(*portal));
     }
     log.info(lp::UinputInputPoster::isAvailable()
                  ? "Input backend: uinput"
                  : "Input backend: uinput (no write access to /dev/uinput yet)");
-    return uinputInput(log);
+    LinuxInput uinput = uinputInput(log);
+    uinput.name = "uinput";
+    return uinput;
 }
 
 }  // namespace lumeto

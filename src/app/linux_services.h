@@ -2,6 +2,7 @@
 
 #include <QDBusConnection>
 #include <memory>
+#include <string>
 
 #include "app/linux_input_selection.h"
 #include "base/calendar.h"
@@ -24,6 +25,14 @@
 
 namespace lumeto {
 
+// The backends chosen for this desktop, by the names the log gives them; empty where none
+// works (the fallback stands in).
+struct BackendNames {
+    std::string idleSource;
+    std::string input;
+    std::string sleepInhibitor;
+};
+
 // Everything the program runs on, built from this desktop's real services: the composition
 // root. Make it on the Qt main thread after the application object exists. shutdown() ends
 // the engine in order (simulation worker first, then monitoring, releasing sleep prevention).
@@ -39,6 +48,9 @@ class LinuxServices {
     void shutdown();
 
     ScriptRunner* engine() { return engine_.get(); }
+    const BackendNames& backendNames() const { return backendNames_; }
+    IdleTimeSource& idleTime() { return *idleTime_; }
+    InputPoster& inputPoster() { return *input_.poster; }
     UsageStats& usageStats() { return *stats_; }
     LaunchAtLogin& launchAtLogin() { return *launchAtLogin_; }
     PermissionsHandler& permissions() { return *permissions_; }
@@ -65,6 +77,7 @@ class LinuxServices {
     QDBusConnection sessionBus_;
     QDBusConnection systemBus_;
 
+    BackendNames backendNames_;
     std::unique_ptr<IdleTimeSource> idleTime_;
     LinuxInput input_;
     std::unique_ptr<PowerAssertions> powerAssertions_;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/doctor_command.h"
 #include "app/headless_app.h"
 #include "app/single_instance.h"
 #include "app/tray_app.h"
@@ -38,6 +39,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "lumeto: %s\n\n%s", command.error.c_str(),
                          lumeto::usageText().c_str());
             return 2;
+        case CommandLine::Action::doctor:
+            return lumeto::runDoctor(argc, argv);
         case CommandLine::Action::run:
             break;
     }
