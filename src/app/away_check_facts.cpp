@@ -35,19 +35,23 @@ ui::AwayCheckFacts awayCheckFacts(LinuxServices& services, bool lumetoRunning) {
     ui::AwayCheckFacts facts;
     facts.lumetoRunning = lumetoRunning;
     facts.engineStateKnown = false;
-    const BackendNames& names = services.backendNames();
-    if (!names.idleSource.empty()) {
+    const bus::BackendNames& names = services.backendNames();
+    // The fallbacks are named "none (…)": no source, no inhibitor service.
+    const auto chosen = [](const std::string& name) {
+        return !name.empty() && name.rfind("none", 0) != 0;
+    };
+    if (chosen(names.idleSource)) {
         facts.idleSource = names.idleSource;
     }
     facts.idleReading = services.idleTime().readIdleTime();
-    if (!names.input.empty()) {
-        facts.inputPath = names.input;
+    if (chosen(names.inputBackend)) {
+        facts.inputPath = names.inputBackend;
     }
     constexpr int week = 7;
     facts.unverifiedNudgesThisWeek =
         services.usageStats().totals(week, services.clock().now()).unverifiedNudges;
     facts.sleepInhibitor =
-        names.sleepInhibitor.empty() ? "The keep-awake process" : names.sleepInhibitor;
+        chosen(names.sleepInhibitor) ? names.sleepInhibitor : "The keep-awake process";
     facts.wayland = LinuxServices::isWaylandSession();
     facts.teams = installedTeamsClient(services.workspace());
     facts.teamsRunning = isTeamsRunning(services.workspace());

@@ -10,7 +10,7 @@
 namespace lumeto {
 
 // Where several backends can serve a port: try them in order, keep the first available one,
-// and say which in one INFO line ("<what>: <name>").
+// and say which in one INFO line ("<what>: <name>"); `chosen`, when given, receives the name.
 template <typename Port>
 struct BackendCandidate {
     std::string name;
@@ -18,7 +18,6 @@ struct BackendCandidate {
     std::function<std::unique_ptr<Port>()> makeIfAvailable;
 };
 
-// `chosen`, when given, receives the kept candidate's name (empty for the fallback).
 template <typename Port>
 std::unique_ptr<Port> selectBackend(const std::string& what,
                                     const std::vector<BackendCandidate<Port>>& candidates,
@@ -35,7 +34,7 @@ std::unique_ptr<Port> selectBackend(const std::string& what,
     }
     log.info(what + ": " + fallback.name);
     if (chosen != nullptr) {
-        chosen->clear();
+        *chosen = fallback.name;
     }
     return fallback.makeIfAvailable();
 }

@@ -22,8 +22,7 @@ struct LinuxInput {
     std::unique_ptr<InputPoster> poster;
     std::unique_ptr<InputPermission> permission;
     ui::PermissionTexts permissionTexts;
-    // The path's name as logged ("XTest", "org_kde_kwin_fake_input", …); empty for none.
-    std::string name{};
+    std::string name;  // as the "Input backend" line names it
 };
 
 // Picks the input path, in order, and logs it in one INFO line ("Input backend: <name>"):

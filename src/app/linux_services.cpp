@@ -89,7 +89,7 @@ LinuxServices::LinuxServices(Log& log)
     idleTime_ = selectIdleTime(wayland, sessionBus_, log_, backendNames_.idleSource);
 
     input_ = selectLinuxInput(wayland, defaults_, mainQueue_, log_);
-    backendNames_.input = input_.name;
+    backendNames_.inputBackend = input_.name;
 
     powerAssertions_ =
         selectPowerAssertions(sessionBus_, systemBus_, log_, backendNames_.sleepInhibitor);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "app/bus/bus_properties.h"
 #include "app/linux_input_selection.h"
 #include "base/calendar.h"
 #include "base/clock.h"
@@ -27,12 +28,6 @@ namespace lumeto {
 
 // The backends chosen for this desktop, by the names the log gives them; empty where none
 // works (the fallback stands in).
-struct BackendNames {
-    std::string idleSource;
-    std::string input;
-    std::string sleepInhibitor;
-};
-
 // Everything the program runs on, built from this desktop's real services: the composition
 // root. Make it on the Qt main thread after the application object exists. shutdown() ends
 // the engine in order (simulation worker first, then monitoring, releasing sleep prevention).
@@ -48,7 +43,6 @@ class LinuxServices {
     void shutdown();
 
     ScriptRunner* engine() { return engine_.get(); }
-    const BackendNames& backendNames() const { return backendNames_; }
     IdleTimeSource& idleTime() { return *idleTime_; }
     InputPoster& inputPoster() { return *input_.poster; }
     UsageStats& usageStats() { return *stats_; }
@@ -59,6 +53,8 @@ class LinuxServices {
     const Clock& clock() const { return clock_; }
     MainQueue& mainQueue() { return mainQueue_; }
     Workspace& workspace() { return workspace_; }
+    // The idle source, input path and sleep inhibitor chosen at start.
+    const bus::BackendNames& backendNames() const { return backendNames_; }
     // What the first-run window says about the input path this session uses.
     const ui::PermissionTexts& permissionTexts() const { return input_.permissionTexts; }
 
@@ -76,8 +72,7 @@ class LinuxServices {
     PlistFileStore defaults_;
     QDBusConnection sessionBus_;
     QDBusConnection systemBus_;
-
-    BackendNames backendNames_;
+    bus::BackendNames backendNames_;
     std::unique_ptr<IdleTimeSource> idleTime_;
     LinuxInput input_;
     std::unique_ptr<PowerAssertions> powerAssertions_;

@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/bus_front_door.h"
 #include "app/linux_services.h"
 #include "app/termination_signals.h"
 #include "app/update_config.h"
@@ -284,6 +285,7 @@ int runTrayApp(int& argc, char** argv) {
                              ui::linuxOnboardingTexts(services.permissionTexts()), buildVersion()});
         TerminationSignals stopOnSignal([&tray](int) { tray.quit(); });
         tray.start();
+        const auto frontDoor = openBusFrontDoor(services, log, [&tray] { tray.openPanel(); });
         QApplication::exec();
     }
     services.shutdown();

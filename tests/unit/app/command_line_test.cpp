@@ -23,6 +23,11 @@ TEST(CommandLine, ReadsTheOptions) {
         {{"doctor"}, Action::doctor, false},
         {{"doctor", "--headless"}, Action::fail, false},
         {{"--headless", "doctor"}, Action::fail, true},
+        {{"status"}, Action::command, false},
+        {{"pause", "15m"}, Action::command, false},
+        {{"pause", "--help"}, Action::help, false},
+        {{"pause"}, Action::fail, false},
+        {{"--headless", "status"}, Action::fail, true},
     };
     for (const auto& c : cases) {
         const CommandLine parsed = parseCommandLine(c.arguments);
@@ -32,6 +37,8 @@ TEST(CommandLine, ReadsTheOptions) {
     }
     EXPECT_EQ(parseCommandLine({"-x"}).error, "unknown option '-x'");
     EXPECT_EQ(parseCommandLine({"doctor", "now"}).error, "doctor takes no arguments");
+    EXPECT_EQ(parseCommandLine({"snooze"}).error, "unknown command 'snooze'");
+    EXPECT_EQ(parseCommandLine({"stats", "--json"}).command.json, true);
 }
 
 TEST(TimeLocale, FollowsThePosixOrderAndDropsEncodingAndModifier) {
