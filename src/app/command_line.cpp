@@ -4,6 +4,15 @@ namespace lumeto {
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     CommandLine result;
+    if (!arguments.empty() && arguments.front() == "doctor") {
+        if (arguments.size() > 1) {
+            result.action = CommandLine::Action::fail;
+            result.error = "doctor takes no arguments";
+            return result;
+        }
+        result.action = CommandLine::Action::doctor;
+        return result;
+    }
     if (!arguments.empty() && cli::isCommandWord(arguments.front())) {
         for (const std::string& argument : arguments) {
             if (argument == "--help" || argument == "-h") {
@@ -45,6 +54,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
 std::string usageText() {
     return "Usage: lumeto [--headless]\n"
            "       lumeto COMMAND [OPTIONS]\n"
+           "       lumeto doctor\n"
            "\n"
            "Keeps this computer awake and you shown as present in chat apps while you read,\n"
            "think or step away: after 120 s without input it nudges the pointer by a few\n"
@@ -54,6 +64,9 @@ std::string usageText() {
            "               (chosen by itself when there is no display)\n"
            "  -h, --help   show this text\n"
            "  --version    show the version\n"
+           "\n"
+           "  doctor       check why chat apps may still show you Away (keep still for 3 s\n"
+           "               while it tests a nudge); exit status 0 when all is well, else 1\n"
            "\n"
            "Launched again while Lumeto runs, `lumeto` opens the running one's panel;\n"
            "`lumeto --headless` refuses to start a second one.\n"

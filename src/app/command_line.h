@@ -8,8 +8,9 @@
 namespace lumeto {
 
 struct CommandLine {
-    // run: the tray app or the headless engine; command: one command for the running one.
-    enum class Action { run, command, help, version, fail };
+    // run: the tray app or the headless engine; command: one command for the running one;
+    // doctor: the check of why chat apps may still show the user away.
+    enum class Action { run, command, doctor, help, version, fail };
     Action action = Action::run;
     bool headless = false;
     cli::CliCommand command;  // set with Action::command

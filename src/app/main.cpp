@@ -6,6 +6,7 @@
 
 #include "app/cli/cli_client.h"
 #include "app/command_line.h"
+#include "app/doctor_command.h"
 #include "app/headless_app.h"
 #include "app/single_instance.h"
 #include "app/tray_app.h"
@@ -67,6 +68,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "lumeto: %s\n\n%s", command.error.c_str(),
                          lumeto::usageText().c_str());
             return 2;
+        case CommandLine::Action::doctor:
+            return lumeto::runDoctor(argc, argv);
         case CommandLine::Action::command: {
             // Only Qt Core and the bus: a command builds nothing of the engine or the widgets.
             QCoreApplication app(argc, argv);

@@ -20,6 +20,9 @@ TEST(CommandLine, ReadsTheOptions) {
         {{"--version"}, Action::version, false},
         {{"--headless", "extra"}, Action::fail, true},
         {{"--HEADLESS"}, Action::fail, false},
+        {{"doctor"}, Action::doctor, false},
+        {{"doctor", "--headless"}, Action::fail, false},
+        {{"--headless", "doctor"}, Action::fail, true},
         {{"status"}, Action::command, false},
         {{"pause", "15m"}, Action::command, false},
         {{"pause", "--help"}, Action::help, false},
@@ -33,6 +36,7 @@ TEST(CommandLine, ReadsTheOptions) {
         EXPECT_EQ(parsed.error.empty(), c.action != Action::fail);
     }
     EXPECT_EQ(parseCommandLine({"-x"}).error, "unknown option '-x'");
+    EXPECT_EQ(parseCommandLine({"doctor", "now"}).error, "doctor takes no arguments");
     EXPECT_EQ(parseCommandLine({"snooze"}).error, "unknown command 'snooze'");
     EXPECT_EQ(parseCommandLine({"stats", "--json"}).command.json, true);
 }
