@@ -7,6 +7,7 @@ UsageTotals& UsageTotals::operator+=(const UsageTotals& other) {
     awaySaves += other.awaySaves;
     nudges += other.nudges;
     teamsRelaunches += other.teamsRelaunches;
+    unverifiedNudges += other.unverifiedNudges;
     return *this;
 }
 
