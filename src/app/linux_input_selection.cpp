@@ -24,7 +24,7 @@ namespace {
 
 LinuxInput compositorInput(std::unique_ptr<InputPoster> poster, const std::string& desktop) {
     return LinuxInput{nullptr, std::move(poster), std::make_unique<lp::CompositorInputPermission>(),
-                      ui::compositorPermissionTexts(desktop)};
+                      ui::compositorPermissionTexts(desktop), {}};
 }
 
 // GNOME's remote desktop service, when it is there and lets us start a session. The session
@@ -59,7 +59,7 @@ std::optional<LinuxInput> portalInput(DefaultsStore& defaults, MainQueue& mainQu
     }
     auto permission = std::make_unique<lp::PortalInputPermission>(*poster);
     return LinuxInput{std::move(tokens), std::move(poster), std::move(permission),
-                      ui::portalPermissionTexts()};
+                      ui::portalPermissionTexts(), {}};
 }
 
 LinuxInput uinputInput(Log& log) {
@@ -75,20 +75,28 @@ LinuxInput uinputInput(Log& log) {
     auto permission = std::make_unique<lp::UinputPermission>();
     const bool canInstallRule = permission->canInstallRule();
     return LinuxInput{nullptr, std::move(poster), std::move(permission),
-                      ui::uinputPermissionTexts(canInstallRule)};
+                      ui::uinputPermissionTexts(canInstallRule), {}};
+}
+
+// Says which input path was chosen in one INFO line, and keeps its name with it.
+LinuxInput named(LinuxInput input, std::string name, Log& log) {
+    log.info("Input backend: " + name);
+    input.name = std::move(name);
+    return input;
 }
 
 LinuxInput x11Input(Log& log) {
     auto poster = std::make_unique<lp::XTestInputPoster>();
     if (!poster->isAvailable()) {
-        log.info("Input backend: none (no X server with XTest)");
-        return LinuxInput{nullptr, std::make_unique<lp::NullInputPoster>(),
-                          std::make_unique<lp::XTestInputPermission>(nullptr),
-                          ui::x11PermissionTexts()};
+        return named(LinuxInput{nullptr, std::make_unique<lp::NullInputPoster>(),
+                                std::make_unique<lp::XTestInputPermission>(nullptr),
+                                ui::x11PermissionTexts(), {}},
+                     "none (no X server with XTest)", log);
     }
-    log.info("Input backend: XTest");
     auto permission = std::make_unique<lp::XTestInputPermission>(poster.get());
-    return LinuxInput{nullptr, std::move(poster), std::move(permission), ui::x11PermissionTexts()};
+    return named(
+        LinuxInput{nullptr, std::move(poster), std::move(permission), ui::x11PermissionTexts(), {}},
+        "XTest", log);
 }
 
 }  // namespace
@@ -111,25 +119,28 @@ LinuxInput selectLinuxInput(bool wayland, DefaultsStore& defaults, MainQueue& ma
         return x11Input(log);
     }
     if (auto poster = mutterRemoteDesktop(log)) {
-        log.info("Input backend: org.gnome.Mutter.RemoteDesktop");
-        return compositorInput(std::move(poster), "GNOME");
+        return named(compositorInput(std::move(poster), "GNOME"), "org.gnome.Mutter.RemoteDesktop",
+                     log);
     }
     if (auto poster = ifAvailable<lp::KWinFakeInputPoster>()) {
-        log.info("Input backend: org_kde_kwin_fake_input");
-        return compositorInput(std::move(poster), "KDE Plasma");
+        return named(compositorInput(std::move(poster), "KDE Plasma"), "org_kde_kwin_fake_input",
+                     log);
     }
     if (auto poster = ifAvailable<lp::WlrVirtualInputPoster>()) {
-        log.info("Input backend: zwlr_virtual_pointer_v1");
-        return compositorInput(std::move(poster), currentDesktopName("your compositor"));
+        return named(compositorInput(std::move(poster), currentDesktopName("your compositor")),
+                     "zwlr_virtual_pointer_v1", log);
     }
     if (auto portal = portalInput(defaults, mainQueue)) {
-        log.info("Input backend: xdg-desktop-portal RemoteDesktop");
-        return std::move(*portal);
+        return named(std::move(*portal), "xdg-desktop-portal RemoteDesktop", log);
     }
-    log.info(lp::UinputInputPoster::isAvailable()
-                 ? "Input backend: uinput"
-                 : "Input backend: uinput (no write access to /dev/uinput yet)");
-    return uinputInput(log);
+    // Named before the device is prepared, whose failure is logged after this line.
+    const std::string name = lp::UinputInputPoster::isAvailable()
+                                 ? "uinput"
+                                 : "uinput (no write access to /dev/uinput yet)";
+    log.info("Input backend: " + name);
+    LinuxInput input = uinputInput(log);
+    input.name = name;
+    return input;
 }
 
 }  // namespace lumeto

@@ -22,6 +22,7 @@ struct LinuxInput {
     std::unique_ptr<InputPoster> poster;
     std::unique_ptr<InputPermission> permission;
     ui::PermissionTexts permissionTexts;
+    std::string name;  // as the "Input backend" line names it
 };
 
 // Picks the input path, in order, and logs it in one INFO line ("Input backend: <name>"):

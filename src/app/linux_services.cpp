@@ -24,7 +24,7 @@ namespace lp = linux_platform;
 namespace {
 
 std::unique_ptr<IdleTimeSource> selectIdleTime(bool wayland, const QDBusConnection& sessionBus,
-                                               Log& log) {
+                                               Log& log, std::string& chosen) {
     std::vector<BackendCandidate<IdleTimeSource>> candidates;
     if (!wayland) {
         candidates.push_back(
@@ -44,7 +44,7 @@ std::unique_ptr<IdleTimeSource> selectIdleTime(bool wayland, const QDBusConnecti
     auto source = selectBackend<IdleTimeSource>(
         "Idle time source", candidates,
         {"none (idle time reads 0)", [] { return std::make_unique<lp::NullIdleTimeSource>(); }},
-        log);
+        log, &chosen);
     if (const auto* notifications = dynamic_cast<lp::WaylandIdleTimeSource*>(source.get())) {
         log.info("Wayland idle protocol: " + notifications->protocolName());
     }
@@ -52,7 +52,8 @@ std::unique_ptr<IdleTimeSource> selectIdleTime(bool wayland, const QDBusConnecti
 }
 
 std::unique_ptr<PowerAssertions> selectPowerAssertions(const QDBusConnection& sessionBus,
-                                                       const QDBusConnection& systemBus, Log& log) {
+                                                       const QDBusConnection& systemBus, Log& log,
+                                                       std::string& chosen) {
     return selectBackend<PowerAssertions>(
         "Sleep inhibitor",
         {
@@ -64,7 +65,7 @@ std::unique_ptr<PowerAssertions> selectPowerAssertions(const QDBusConnection& se
         },
         {"none (the keep-awake process stands in)",
          [] { return std::make_unique<lp::NullPowerAssertions>(); }},
-        log);
+        log, &chosen);
 }
 
 }  // namespace
@@ -86,11 +87,13 @@ LinuxServices::LinuxServices(Log& log)
       systemBus_(QDBusConnection::systemBus()),
       workspace_(lp::XdgWorkspace::defaultOptions()) {
     const bool wayland = isWaylandSession();
-    idleTime_ = selectIdleTime(wayland, sessionBus_, log_);
+    idleTime_ = selectIdleTime(wayland, sessionBus_, log_, backendNames_.idleSource);
 
     input_ = selectLinuxInput(wayland, defaults_, mainQueue_, log_);
+    backendNames_.inputBackend = input_.name;
 
-    powerAssertions_ = selectPowerAssertions(sessionBus_, systemBus_, log_);
+    powerAssertions_ =
+        selectPowerAssertions(sessionBus_, systemBus_, log_, backendNames_.sleepInhibitor);
     sessionEvents_ = std::make_unique<lp::LinuxSessionEvents>(systemBus_, sessionBus_);
     loginItem_ = std::make_unique<lp::AutostartLoginItem>(lp::AutostartLoginItem::forCurrentUser());
 

@@ -18,6 +18,7 @@ UsageTotals& UsageTotals::operator+=(const UsageTotals& other) {
     awaySaves = saturatingSum(awaySaves, other.awaySaves);
     nudges = saturatingSum(nudges, other.nudges);
     teamsRelaunches = saturatingSum(teamsRelaunches, other.teamsRelaunches);
+    unverifiedNudges = saturatingSum(unverifiedNudges, other.unverifiedNudges);
     return *this;
 }
 

@@ -13,6 +13,8 @@ struct UsageTotals {
     std::int64_t awaySaves = 0;
     std::int64_t nudges = 0;
     std::int64_t teamsRelaunches = 0;
+    // Nudges the desktop did not count (already included in `nudges`).
+    std::int64_t unverifiedNudges = 0;
 
     bool operator==(const UsageTotals&) const = default;
     UsageTotals& operator+=(const UsageTotals& other);

@@ -38,8 +38,13 @@ struct EngineRig {
     EngineRig(const EngineRig&) = delete;
     EngineRig& operator=(const EngineRig&) = delete;
 
-    // Builds the engine over the fakes.
-    void start() { engine = std::make_unique<ScriptRunner>(services()); }
+    // Builds the engine over the fakes; the fake desktop hears the fake input. Input of an
+    // engine built before, whose check never ran, is forgotten.
+    void start() {
+        idle.inputPending = false;
+        input.onPost = [this] { idle.noteInput(); };
+        engine = std::make_unique<ScriptRunner>(services());
+    }
 
     EngineServices services() {
         return EngineServices{loop,     loop, simulation, sleeper, random,    logs.log,  defaults,

@@ -90,12 +90,13 @@ TEST_F(UsageStatsTest, EventsUpdateTheirDayAndTheLifetimeAndSaveBoth) {
     stats->record(AwayTracker::Delta{12.5, true}, nextDay);
     stats->record(AwayTracker::Delta{30.0, false}, nextDay);
     stats->recordTeamsRelaunch(march7Noon);
+    stats->recordUnverifiedNudge(march7Noon);
 
     EXPECT_EQ(stats->days().size(), 2u);
-    EXPECT_EQ(stats->days().at("2025-03-07"), (UsageTotals{0.0, 0, 1, 1}));
+    EXPECT_EQ(stats->days().at("2025-03-07"), (UsageTotals{0.0, 0, 1, 1, 1}));
     EXPECT_EQ(stats->days().at("2025-03-08"), (UsageTotals{42.5, 1, 0, 0}));
-    EXPECT_EQ(stats->lifetime(), (UsageTotals{42.5, 1, 1, 1}));
-    EXPECT_EQ(defaults.writes.size(), 8u);
+    EXPECT_EQ(stats->lifetime(), (UsageTotals{42.5, 1, 1, 1, 1}));
+    EXPECT_EQ(defaults.writes.size(), 10u);
 }
 
 TEST_F(UsageStatsTest, SavesCompactJsonDataThatLoadsBack) {
@@ -113,11 +114,14 @@ TEST_F(UsageStatsTest, SavesCompactJsonDataThatLoadsBack) {
         EXPECT_EQ(stored.find_first_of(" \n\t\r"), std::string::npos) << stored;
     }
     EXPECT_EQ(Json::parse(text(*days)), Json::parse(R"({
-        "2025-03-07": {"coveredSeconds": 12.25, "awaySaves": 1, "nudges": 0, "teamsRelaunches": 0},
-        "2025-03-08": {"coveredSeconds": 0, "awaySaves": 0, "nudges": 1, "teamsRelaunches": 0}})"));
+        "2025-03-07": {"coveredSeconds": 12.25, "awaySaves": 1, "nudges": 0, "teamsRelaunches": 0,
+                       "unverifiedNudges": 0},
+        "2025-03-08": {"coveredSeconds": 0, "awaySaves": 0, "nudges": 1, "teamsRelaunches": 0,
+                       "unverifiedNudges": 0}})"));
     const Json lifetimeJson = Json::parse(text(*lifetime));
     EXPECT_EQ(lifetimeJson, Json::parse(R"({"coveredSeconds": 12.25, "awaySaves": 1,
-                                             "nudges": 1, "teamsRelaunches": 0})"));
+                                             "nudges": 1, "teamsRelaunches": 0,
+                                             "unverifiedNudges": 0})"));
     EXPECT_TRUE(lifetimeJson.at("awaySaves").is_number_integer());
 
     defaults.writes.clear();
@@ -137,7 +141,15 @@ TEST_F(UsageStatsTest, ReadsOnlyCompleteWellTypedDayMaps) {
     };
     const std::string day = R"("coveredSeconds":1.5,"awaySaves":2,"nudges":3,"teamsRelaunches":4)";
     const std::vector<Case> cases = {
-        {"complete", "{\"2025-03-07\":{" + day + "}}", {{"2025-03-07", {1.5, 2, 3, 4}}}},
+        {"complete, stored before unverified nudges were counted",
+         "{\"2025-03-07\":{" + day + "}}",
+         {{"2025-03-07", {1.5, 2, 3, 4, 0}}}},
+        {"with unverified nudges",
+         "{\"2025-03-07\":{" + day + R"(,"unverifiedNudges":2}})",
+         {{"2025-03-07", {1.5, 2, 3, 4, 2}}}},
+        {"unverified nudges as text",
+         "{\"2025-03-07\":{" + day + R"(,"unverifiedNudges":"2"}})",
+         {}},
         {"unknown members are ignored",
          "{\"2025-03-07\":{" + day + R"(,"extra":"x"}})",
          {{"2025-03-07", {1.5, 2, 3, 4}}}},
@@ -231,7 +243,7 @@ TEST_F(UsageStatsTest, MovesAnUnreadableValueAsideOnce) {
     stats->recordNudge(march7Noon);
     EXPECT_EQ(Json::parse(storedText(UsageStats::daysKey)),
               Json::parse(R"({"2025-03-07":{"coveredSeconds":0,"awaySaves":0,"nudges":1,
-                              "teamsRelaunches":0}})"));
+                              "teamsRelaunches":0,"unverifiedNudges":0}})"));
     EXPECT_EQ(defaults.values.at(copyKey), PropertyValue(broken));
     EXPECT_EQ(capture.lines().size(), 1u);
 }
