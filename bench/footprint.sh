@@ -1,33 +1,44 @@
 #!/usr/bin/env bash
-# The footprint of `lumeto --headless` on X11 while the user is at the desk, beside xlib_floor (a
-# plain Xlib program making the same idle reads), then the X11 check timings.
+# Lumeto's footprint beside the floors it is measured against, in one run on X11: `lumeto` with
+# its tray icon beside qt_tray_floor (a bare Qt tray icon with one timer a minute), and
+# `lumeto --headless` beside xlib_floor (plain Xlib making the same idle reads); then the X11
+# check timings.
 #
-#   bench/footprint.sh [--build-dir DIR] [DURATION] [-- BENCHMARK_ARGS...]
+#   bench/footprint.sh [--build-dir DIR] [--runs N] [DURATION] [-- BENCHMARK_ARGS...]
 #
-# Starts its own Xvfb (a free display), a private session bus, a private system bus with a
-# python3-dbusmock logind, and temporary config and runtime folders; runs both programs side by
-# side for DURATION seconds (default 60; also read from $DURATION), reads /proc for each and prints
-# a table; then runs lumeto_bench_x11_check on the same Xvfb. Everything it started is stopped by
-# process id on exit, and its temporary files are removed. It measures; it asserts nothing.
+# Starts its own Xvfb (a free display) with a stand-in system tray (startup_timer host), private
+# session buses (one per Lumeto, as each owns the same bus name), a private system bus with a
+# python3-dbusmock logind, and temporary config and runtime folders. First it times start-up N
+# times each (default 5; medians): exec to the tray icon's dock request for the two tray
+# programs, exec to the first output line for the headless engine and the Xlib floor, and the
+# wall time of `lumeto status` against the running engine. Then it runs all four programs side by
+# side for DURATION seconds (default 65; also read from $DURATION; 300 for the wake-up count),
+# reads /proc for each, prints a table and the ratios the footprint goals are stated in, and runs
+# lumeto_bench_x11_check on the same Xvfb. Everything it started is stopped by process id on
+# exit, and its temporary files are removed. It measures; it asserts nothing.
 #
-# DIR holds src/app/lumeto, bench/xlib_floor and bench/lumeto_bench_x11_check (a build with
-# tests and benchmarks on); by default the first of build/release and build/dev that has them.
+# DIR holds src/app/lumeto and, in bench/, xlib_floor, qt_tray_floor, startup_timer and
+# lumeto_bench_x11_check (a build with tests and benchmarks on); by default the first of
+# build/release and build/dev that has them.
 set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 usage() {
-    echo "usage: bench/footprint.sh [--build-dir DIR] [DURATION] [-- BENCHMARK_ARGS...]" >&2
+    echo "usage: bench/footprint.sh [--build-dir DIR] [--runs N] [DURATION] [-- BENCHMARK_ARGS...]" >&2
     exit 2
 }
 
 build_dir=""
-duration="${DURATION:-60}"
+duration="${DURATION:-65}"
+runs=5
 bench_args=()
 while [ $# -gt 0 ]; do
     case "$1" in
         --build-dir) [ $# -ge 2 ] || usage; build_dir="$2"; shift 2 ;;
         --build-dir=*) build_dir="${1#--build-dir=}"; shift ;;
+        --runs) [ $# -ge 2 ] || usage; runs="$2"; shift 2 ;;
+        --runs=*) runs="${1#--runs=}"; shift ;;
         -h|--help) usage ;;
         --) shift; bench_args=("$@"); break ;;
         -*) usage ;;
@@ -38,10 +49,17 @@ if ! [[ "$duration" =~ ^[0-9]+$ ]] || [ "$duration" -lt 1 ]; then
     echo "footprint.sh: DURATION must be a whole number of seconds, at least 1" >&2
     exit 2
 fi
+if ! [[ "$runs" =~ ^[0-9]+$ ]] || [ "$runs" -lt 1 ]; then
+    echo "footprint.sh: --runs needs a whole number, at least 1" >&2
+    exit 2
+fi
 
 has_binaries() {
-    [ -x "$1/src/app/lumeto" ] && [ -x "$1/bench/xlib_floor" ] &&
-        [ -x "$1/bench/lumeto_bench_x11_check" ]
+    local program
+    [ -x "$1/src/app/lumeto" ] || return 1
+    for program in xlib_floor qt_tray_floor startup_timer lumeto_bench_x11_check; do
+        [ -x "$1/bench/$program" ] || return 1
+    done
 }
 if [ -z "$build_dir" ]; then
     for candidate in "$repo/build/release" "$repo/build/dev"; do
@@ -57,8 +75,8 @@ if [ -z "$build_dir" ]; then
         exit 2
     fi
 elif ! has_binaries "$build_dir"; then
-    echo "footprint.sh: $build_dir lacks src/app/lumeto, bench/xlib_floor or" \
-        "bench/lumeto_bench_x11_check" >&2
+    echo "footprint.sh: $build_dir lacks src/app/lumeto or one of bench/xlib_floor," \
+        "qt_tray_floor, startup_timer, lumeto_bench_x11_check" >&2
     exit 2
 fi
 build_dir="$(cd "$build_dir" && pwd)"
@@ -133,8 +151,10 @@ start_bus() {
     started+=($!)
 }
 start_bus session
+start_bus tray-session
 start_bus system
 session_bus="$(first_line_of "$work/session.address" "the session bus")"
+tray_session_bus="$(first_line_of "$work/tray-session.address" "the tray's session bus")"
 system_bus="$(first_line_of "$work/system.address" "the system bus")"
 
 env -u PYTHONPATH -u PYTHONHOME DBUS_SYSTEM_BUS_ADDRESS="$system_bus" \
@@ -152,42 +172,120 @@ for ((waited = 0; waited < 150; waited++)); do
 done
 [ -n "$logind_ready" ] || { echo "footprint.sh: the logind mock did not start" >&2; exit 1; }
 
-mkdir -p "$work/config" "$work/runtime"
-chmod 700 "$work/runtime"
-session_env=(
-    env -u WAYLAND_DISPLAY -u XDG_SESSION_ID
-    DISPLAY="$display" XDG_SESSION_TYPE=x11
-    DBUS_SESSION_BUS_ADDRESS="$session_bus" DBUS_SYSTEM_BUS_ADDRESS="$system_bus"
-    XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" HOME="$work"
+# Each Lumeto has its own config and runtime folders (the single-instance lock lives in the
+# runtime folder) and its own session bus; the first-run window is marked as done, as it is
+# for anyone past their first start.
+make_home() {
+    mkdir -p "$work/$1/config/lumeto" "$work/$1/runtime"
+    chmod 700 "$work/$1/runtime"
+    cat >"$work/$1/config/lumeto/org.lumeto.Lumeto.plist" <<'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+    <key>onboardingCompleted</key>
+    <true/>
+</dict>
+</plist>
+EOF
+}
+make_home tray
+make_home headless
+common_env=(
+    env -u WAYLAND_DISPLAY -u XDG_SESSION_ID -u XDG_CURRENT_DESKTOP
+    DISPLAY="$display" XDG_SESSION_TYPE=x11 DBUS_SYSTEM_BUS_ADDRESS="$system_bus"
+)
+tray_env=(
+    "${common_env[@]}" QT_QPA_PLATFORM=xcb DBUS_SESSION_BUS_ADDRESS="$tray_session_bus"
+    XDG_CONFIG_HOME="$work/tray/config" XDG_RUNTIME_DIR="$work/tray/runtime" HOME="$work/tray"
+)
+headless_env=(
+    "${common_env[@]}" DBUS_SESSION_BUS_ADDRESS="$session_bus"
+    XDG_CONFIG_HOME="$work/headless/config" XDG_RUNTIME_DIR="$work/headless/runtime"
+    HOME="$work/headless"
 )
 
-# --- the two programs ---------------------------------------------------------------------------
+lumeto="$build_dir/src/app/lumeto"
+timer="$build_dir/bench/startup_timer"
+qt_floor="$build_dir/bench/qt_tray_floor"
+xlib_floor="$build_dir/bench/xlib_floor"
 
-"${session_env[@]}" "$build_dir/src/app/lumeto" --headless >"$work/lumeto.log" 2>&1 &
-lumeto_pid=$!
-started+=("$lumeto_pid")
-"${session_env[@]}" "$build_dir/bench/xlib_floor" >"$work/floor.log" 2>&1 &
-floor_pid=$!
-started+=("$floor_pid")
+# --- start-up --------------------------------------------------------------------------------
 
-# Bounded wait for the program's first check (its start-up is over then).
-for ((waited = 0; waited < 150; waited++)); do
-    grep -q '^\[INFO\] Lumeto: User is' "$work/lumeto.log" && break
-    kill -0 "$lumeto_pid" 2>/dev/null || break
-    sleep 0.1
-done
-for pid in "$lumeto_pid" "$floor_pid"; do
-    if ! kill -0 "$pid" 2>/dev/null; then
-        echo "footprint.sh: a program ended early; its output:" >&2
-        cat "$work/lumeto.log" "$work/floor.log" >&2
+median() {
+    sort -n | awk '{ v[NR] = $1 }
+        END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.2f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+# "<wall ms> <CPU ms>": the medians over $runs runs of what startup_timer prints for "$@".
+time_runs() {
+    local i
+    for ((i = 0; i < runs; i++)); do
+        "$@"
+    done >"$work/times"
+    echo "$(awk '{ print $1 }' "$work/times" | median)" "$(awk '{ print $2 }' "$work/times" | median)"
+}
+
+echo "Timing start-up, $runs runs each ..."
+# No tray host runs yet: startup_timer dock is the tray for these.
+read -r tray_start tray_start_cpu < <(time_runs "${tray_env[@]}" "$timer" dock "$lumeto")
+read -r qt_start qt_start_cpu < <(time_runs "${tray_env[@]}" "$timer" dock "$qt_floor")
+read -r headless_start headless_start_cpu < <(time_runs "${headless_env[@]}" "$timer" line \
+    "$lumeto" --headless)
+read -r floor_start floor_start_cpu < <(time_runs "${headless_env[@]}" "$timer" line \
+    "$xlib_floor" --ready)
+
+# --- the four programs side by side ---------------------------------------------------------
+
+"${tray_env[@]}" "$timer" host >"$work/host.log" 2>&1 &
+started+=($!)
+first_line_of "$work/host.log" "the stand-in tray" >/dev/null
+
+launch() {  # name, then the command; sets pid_<name>
+    local name="$1"
+    shift
+    "$@" >"$work/$name.log" 2>&1 &
+    started+=($!)
+    printf -v "pid_$name" '%s' "$!"
+}
+launch lumeto_tray "${tray_env[@]}" "$lumeto"
+launch qt_tray_floor "${tray_env[@]}" "$qt_floor"
+launch lumeto_headless "${headless_env[@]}" "$lumeto" --headless
+launch xlib_floor "${headless_env[@]}" "$xlib_floor"
+names=(lumeto_tray qt_tray_floor lumeto_headless xlib_floor)
+
+checks_made() {
+    grep -c '^\[INFO\] Lumeto: User is' "$work/$1.log" || true
+}
+# Bounded wait for each Lumeto's first check (its start-up is over then).
+for name in lumeto_tray lumeto_headless; do
+    pid_var="pid_$name"
+    for ((waited = 0; waited < 150; waited++)); do
+        [ "$(checks_made "$name")" -gt 0 ] && break
+        kill -0 "${!pid_var}" 2>/dev/null || break
+        sleep 0.1
+    done
+    if [ "$(checks_made "$name")" -eq 0 ]; then
+        echo "footprint.sh: $name made no check; its output:" >&2
+        cat "$work/$name.log" >&2
         exit 1
     fi
 done
-if ! grep -q '^\[INFO\] Lumeto: User is' "$work/lumeto.log"; then
-    echo "footprint.sh: lumeto made no check; its output:" >&2
-    cat "$work/lumeto.log" >&2
+for name in "${names[@]}"; do
+    pid_var="pid_$name"
+    if ! kill -0 "${!pid_var}" 2>/dev/null; then
+        echo "footprint.sh: $name ended early; its output:" >&2
+        cat "$work/$name.log" >&2
+        exit 1
+    fi
+done
+
+# The command line against the running engine: once for its answer, then timed.
+if ! "${headless_env[@]}" "$lumeto" status >"$work/status.out" 2>&1; then
+    echo "footprint.sh: lumeto status failed:" >&2
+    cat "$work/status.out" >&2
     exit 1
 fi
+read -r status_wall status_cpu < <(time_runs "${headless_env[@]}" "$timer" exit "$lumeto" status)
 
 ticks="$(getconf CLK_TCK)"
 
@@ -210,63 +308,98 @@ status_kb() {
 pss_kb() {
     awk '$1 == "Pss:" { print $2 }' "/proc/$1/smaps_rollup"
 }
-
-checks_made() {
-    grep -c '^\[INFO\] Lumeto: User is' "$work/lumeto.log" || true
+shared_libraries() {
+    awk '$6 ~ /\.so/ { print $6 }' "/proc/$1/maps" | sort -u | wc -l
 }
 
-checks0="$(checks_made)"
-read -r lumeto_cpu0 lumeto_switches0 < <(cpu_and_switches "$lumeto_pid")
-read -r floor_cpu0 floor_switches0 < <(cpu_and_switches "$floor_pid")
+for name in "${names[@]}"; do
+    pid_var="pid_$name"
+    read -r "cpu0_$name" "switches0_$name" < <(cpu_and_switches "${!pid_var}")
+done
+checks0="$(checks_made lumeto_headless)"
 
-echo "Waiting ${duration} s with both programs idle on display $display ..."
+echo "Waiting ${duration} s with all four programs idle on display $display ..."
 # The measurement window itself, not a wait for a condition. In the background, so that a
 # signal to this script is handled at once.
 sleep "$duration" &
 started+=($!)
 wait "$!"
 
-for pid in "$lumeto_pid" "$floor_pid"; do
-    kill -0 "$pid" 2>/dev/null || { echo "footprint.sh: process $pid ended early" >&2; exit 1; }
+for name in "${names[@]}"; do
+    pid_var="pid_$name"
+    kill -0 "${!pid_var}" 2>/dev/null || { echo "footprint.sh: $name ended early" >&2; exit 1; }
 done
-
-row() {
-    local name="$1" pid="$2" cpu0="$3" switches0="$4" cpu switches
-    read -r cpu switches < <(cpu_and_switches "$pid")
-    printf '%-12s %8s %8s %8s %8s %8s %8s %8s %8s\n' "$name" \
-        "$(status_kb "$pid" VmRSS)" "$(status_kb "$pid" VmHWM)" "$(pss_kb "$pid")" \
-        "$cpu" "$((cpu - cpu0))" "$switches" "$((switches - switches0))" \
-        "$(status_kb "$pid" Threads)"
-}
 
 echo
 echo "Footprint after ${duration} s idle under Xvfb ($(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) CPUs," \
     "load $(cut -d ' ' -f 1-3 /proc/loadavg), build ${build_type:-unknown}: $build_dir)"
-printf '%-12s %8s %8s %8s %8s %8s %8s %8s %8s\n' process "RSS kB" "HWM kB" "PSS kB" "CPU ms" \
-    "(window)" "vol. cs" "(window)" threads
-row lumeto "$lumeto_pid" "$lumeto_cpu0" "$lumeto_switches0"
-row xlib_floor "$floor_pid" "$floor_cpu0" "$floor_switches0"
-checks1="$(checks_made)"
+format='%-16s %8s %8s %8s %8s %8s %8s %8s %8s %7s %5s\n'
+printf "$format" process "RSS kB" "HWM kB" "PSS kB" "CPU ms" "(window)" "vol. cs" "(window)" \
+    "wake/min" threads ".so"
+for name in "${names[@]}"; do
+    pid_var="pid_$name"
+    pid="${!pid_var}"
+    cpu0_var="cpu0_$name"
+    switches0_var="switches0_$name"
+    read -r cpu switches < <(cpu_and_switches "$pid")
+    window_switches=$((switches - ${!switches0_var}))
+    printf -v "pss_$name" '%s' "$(pss_kb "$pid")"
+    pss_var="pss_$name"
+    printf -v "wakes_$name" '%s' "$(awk -v n="$window_switches" -v s="$duration" \
+        'BEGIN { printf "%.1f", n * 60 / s }')"
+    wakes_var="wakes_$name"
+    printf "$format" "$name" "$(status_kb "$pid" VmRSS)" "$(status_kb "$pid" VmHWM)" \
+        "${!pss_var}" "$cpu" "$((cpu - ${!cpu0_var}))" "$switches" "$window_switches" \
+        "${!wakes_var}" "$(status_kb "$pid" Threads)" "$(shared_libraries "$pid")"
+done
+checks1="$(checks_made lumeto_headless)"
 echo "CPU ms (user + system) and voluntary context switches (all threads): since start, and"
-echo "(window) during the ${duration} s. CPU time is counted in ticks of $((1000 / ticks)) ms."
-echo "Checks lumeto made: $((checks1 - checks0)) in the window, $checks1 in all."
+echo "(window) during the ${duration} s; wake/min from the window's switches. CPU time is counted"
+echo "in ticks of $((1000 / ticks)) ms. .so: shared objects mapped."
+echo "Checks the headless Lumeto made: $((checks1 - checks0)) in the window, $checks1 in all."
+
+ratio() {
+    awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'
+}
+echo
+echo "Start-up, medians of $runs, wall ms / CPU ms (all threads):"
+echo "  lumeto tray      $tray_start / $tray_start_cpu    (exec to the icon's dock request)"
+echo "  qt_tray_floor    $qt_start / $qt_start_cpu"
+echo "  lumeto headless  $headless_start / $headless_start_cpu    (exec to the first line)"
+echo "  xlib_floor       $floor_start / $floor_start_cpu"
+echo "  lumeto status    $status_wall / $status_cpu    (exec to exit)"
+echo "Ratios (goal in brackets; on a loaded machine the CPU figures are the steadier):"
+echo "  tray PSS / bare Qt tray PSS            $(ratio "$pss_lumeto_tray" "$pss_qt_tray_floor") (<= 1.2)"
+echo "  tray start-up / bare Qt tray start-up  $(ratio "$tray_start" "$qt_start") wall," \
+    "$(ratio "$tray_start_cpu" "$qt_start_cpu") CPU (<= 1.5)"
+echo "  headless PSS                           $(awk -v k="$pss_lumeto_headless" \
+    'BEGIN { printf "%.1f MB", k / 1024 }') (<= 4 MB)," \
+    "$(ratio "$pss_lumeto_headless" "$pss_xlib_floor")x the Xlib floor's"
+echo "  headless start-up                      $headless_start ms (<= 5 ms)," \
+    "$(ratio "$headless_start" "$floor_start")x the Xlib floor's"
+echo "  lumeto status                          $status_wall ms (<= 10 ms)"
+echo "  wake-ups per minute                    tray $wakes_lumeto_tray, headless" \
+    "$wakes_lumeto_headless (<= 8 each); bare Qt tray $wakes_qt_tray_floor, Xlib floor" \
+    "$wakes_xlib_floor"
 
 # The programs are done; stop them before timing, so that they do not share the CPUs with it.
-kill -TERM "$lumeto_pid" "$floor_pid" 2>/dev/null || true
-lumeto_status=0
-wait "$lumeto_pid" 2>/dev/null || lumeto_status=$?
-floor_status=0
-wait "$floor_pid" 2>/dev/null || floor_status=$?
-cat "$work/floor.log"
-# Both end with 0 on SIGTERM; anything else (a sanitizer's report, say) is worth seeing.
-if [ "$lumeto_status" -ne 0 ]; then
-    echo "lumeto ended with status $lumeto_status; the end of its output:"
-    tail -n 40 "$work/lumeto.log"
-fi
-if [ "$floor_status" -ne 0 ]; then
-    echo "xlib_floor ended with status $floor_status"
-fi
+for name in "${names[@]}"; do
+    pid_var="pid_$name"
+    kill -TERM "${!pid_var}" 2>/dev/null || true
+done
+for name in lumeto_tray lumeto_headless; do
+    pid_var="pid_$name"
+    exit_status=0
+    wait "${!pid_var}" 2>/dev/null || exit_status=$?
+    # Lumeto ends with 0 on SIGTERM; anything else (a sanitizer's report, say) is worth seeing.
+    if [ "$exit_status" -ne 0 ]; then
+        echo "$name ended with status $exit_status; the end of its output:"
+        tail -n 40 "$work/$name.log"
+    fi
+done
+wait "$pid_xlib_floor" 2>/dev/null || true
+cat "$work/xlib_floor.log"
 
 echo
 echo "X11 check timings on the same display:"
-"${session_env[@]}" "$build_dir/bench/lumeto_bench_x11_check" "${bench_args[@]}"
+"${headless_env[@]}" "$build_dir/bench/lumeto_bench_x11_check" "${bench_args[@]}"

@@ -2,8 +2,9 @@
 // connection, and every interval one XScreenSaver idle query and one read of the SYNC IDLETIME
 // counter. Its memory, CPU time and wake-ups are the floor that footprint.sh sets Lumeto's
 // beside. No output per read; on SIGTERM or SIGINT it says how many reads it made and exits 0.
+// With --ready it prints "ready" on standard output after its first read, for start-up timing.
 //
-//   xlib_floor [--interval SECONDS]    (default 60, the engine's default check interval)
+//   xlib_floor [--interval SECONDS] [--ready]    (default 60, the engine's default interval)
 
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
@@ -28,7 +29,7 @@ constexpr double kDefaultIntervalSeconds = 60.0;
 // A day; longer intervals are a mistake rather than a measurement.
 constexpr double kMaxIntervalSeconds = 86'400.0;
 
-constexpr const char* kUsage = "usage: xlib_floor [--interval SECONDS]\n";
+constexpr const char* kUsage = "usage: xlib_floor [--interval SECONDS] [--ready]\n";
 
 // A positive number of seconds no larger than a day; nothing when the text is not one.
 std::optional<double> parseSeconds(std::string_view text) {
@@ -44,6 +45,7 @@ std::optional<double> parseSeconds(std::string_view text) {
 
 struct Options {
     double intervalSeconds = kDefaultIntervalSeconds;
+    bool sayReady = false;
 };
 
 // Nothing (after a message on standard error) when the arguments are not understood.
@@ -52,6 +54,10 @@ std::optional<Options> parseArguments(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         std::optional<std::string_view> value;
+        if (argument == "--ready") {
+            options.sayReady = true;
+            continue;
+        }
         if (argument == "--interval" && i + 1 < argc) {
             value = argv[++i];
         } else if (argument.rfind("--interval=", 0) == 0) {
@@ -190,6 +196,10 @@ int run(const Options& options) {
             ++failures;
         }
         ++reads;
+        if (reads == 1 && options.sayReady) {
+            std::puts("ready");
+            std::fflush(stdout);
+        }
         // Every client gets keymap change events whether it asked or not; drop them, as
         // Lumeto's adapters do, so that they do not pile up unread.
         while (XEventsQueued(display, QueuedAlready) > 0) {

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages Lumeto needs. Usage: install-deps.sh run|test
+# Installs the Debian 12 packages Lumeto needs. Usage: install-deps.sh run|test (test: also
+# the test and packaging tools)
 set -euo pipefail
 
 what="${1:-test}"
 
 # Build: the toolchain, the logic's libraries, Qt Core/DBus, the X11 client libraries, the
 # Wayland client library with the protocol descriptions its bindings are generated from, xkbcommon
-# (the virtual keyboard's keymap) and libevdev (uinput).
+# (the virtual keyboard's keymap), libevdev (uinput), and Qt's qdbusxml2cpp, which generates the
+# session bus service's adaptor and proxy.
 build_packages=(cmake ninja-build g++ pkg-config libicu-dev nlohmann-json3-dev libplist-dev
-    qt6-base-dev libx11-dev libxext-dev libxss-dev libxtst-dev
+    qt6-base-dev qt6-base-dev-tools libx11-dev libxext-dev libxss-dev libxtst-dev
     libwayland-dev wayland-protocols plasma-wayland-protocols libxkbcommon-dev libevdev-dev
     libsodium-dev libpugixml-dev)
 # Run: what the program calls at run time (systemd-inhibit, xdg-open), a D-Bus daemon, Qt's
@@ -21,10 +23,15 @@ run_packages=(systemd xdg-utils dbus libqt6svg6 qt6-wayland)
 test_packages=(ccache libgtest-dev libgmock-dev libbenchmark-dev clang-format
     xvfb xauth xdotool x11-utils dbus python3-dbusmock systemd tint2
     mutter sway kwin-wayland xwayland x11-xserver-utils)
+# Packaging: building the Debian package, lintian, the validators of the installed data (desktop
+# entry, AppStream, manual page, SVG icons; the user unit's through systemd above), and
+# mmdebstrap for the clean-root install check.
+package_packages=(debhelper dpkg-dev fakeroot lintian appstream desktop-file-utils man-db
+    librsvg2-bin python3 mmdebstrap)
 
 packages=("${build_packages[@]}" "${run_packages[@]}")
 if [ "$what" = "test" ]; then
-    packages+=("${test_packages[@]}")
+    packages+=("${test_packages[@]}" "${package_packages[@]}")
 fi
 
 missing=()

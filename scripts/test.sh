@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every dependency, builds Lumeto twice (plain, and under AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs every test in both builds.
+# UndefinedBehaviorSanitizer) and runs every test in both builds, then builds the Debian package
+# and checks it with lintian (docs/packaging.md).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -14,3 +15,7 @@ for preset in dev asan; do
     cmake --build --preset "$preset"
     ctest --preset "$preset"
 done
+
+echo "== Debian package =="
+bash scripts/package.sh
+bash scripts/lint-package.sh

@@ -10,7 +10,7 @@
 namespace lumeto {
 
 // Where several backends can serve a port: try them in order, keep the first available one,
-// and say which in one INFO line ("<what>: <name>").
+// and say which in one INFO line ("<what>: <name>"); `chosen`, when given, receives the name.
 template <typename Port>
 struct BackendCandidate {
     std::string name;
@@ -21,14 +21,21 @@ struct BackendCandidate {
 template <typename Port>
 std::unique_ptr<Port> selectBackend(const std::string& what,
                                     const std::vector<BackendCandidate<Port>>& candidates,
-                                    const BackendCandidate<Port>& fallback, Log& log) {
+                                    const BackendCandidate<Port>& fallback, Log& log,
+                                    std::string* chosen = nullptr) {
     for (const auto& candidate : candidates) {
         if (auto backend = candidate.makeIfAvailable()) {
             log.info(what + ": " + candidate.name);
+            if (chosen != nullptr) {
+                *chosen = candidate.name;
+            }
             return backend;
         }
     }
     log.info(what + ": " + fallback.name);
+    if (chosen != nullptr) {
+        *chosen = fallback.name;
+    }
     return fallback.makeIfAvailable();
 }
 

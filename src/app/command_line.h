@@ -3,13 +3,18 @@
 #include <string>
 #include <vector>
 
+#include "app/cli/cli_command.h"
+
 namespace lumeto {
 
 struct CommandLine {
-    enum class Action { run, help, version, fail };
+    // run: the tray app or the headless engine; command: one command for the running one;
+    // doctor: the check of why chat apps may still show the user away.
+    enum class Action { run, command, doctor, help, version, fail };
     Action action = Action::run;
     bool headless = false;
-    std::string error;  // set with Action::fail
+    cli::CliCommand command;  // set with Action::command
+    std::string error;        // set with Action::fail
 };
 
 // Reads the program's arguments (without the program name).

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "app/bus_front_door.h"
 #include "app/linux_services.h"
 #include "app/termination_signals.h"
 #include "base/log.h"
@@ -13,7 +14,10 @@ int runHeadless() {
     LinuxServices services(log);
     TerminationSignals stopOnSignal([](int) { QCoreApplication::quit(); });
     services.startEngine();
-    QCoreApplication::exec();
+    {
+        const auto frontDoor = openBusFrontDoor(services, log, {});
+        QCoreApplication::exec();
+    }
     services.shutdown();
     return 0;
 }

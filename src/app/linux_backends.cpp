@@ -114,7 +114,7 @@ std::unique_ptr<LinuxInput> noX11Input() {
 }  // namespace
 
 std::unique_ptr<IdleTimeSource> selectIdleTime(bool wayland, const QDBusConnection& sessionBus,
-                                               Log& log) {
+                                               Log& log, std::string* chosen) {
     std::vector<BackendCandidate<IdleTimeSource>> candidates;
     if (!wayland) {
         candidates.push_back(
@@ -134,7 +134,7 @@ std::unique_ptr<IdleTimeSource> selectIdleTime(bool wayland, const QDBusConnecti
     auto source = selectBackend<IdleTimeSource>(
         "Idle time source", candidates,
         {"none (idle time reads 0)", [] { return std::make_unique<lp::NullIdleTimeSource>(); }},
-        log);
+        log, chosen);
     if (const auto* notifications = dynamic_cast<lp::WaylandIdleTimeSource*>(source.get())) {
         log.info("Wayland idle protocol: " + notifications->protocolName());
     }
@@ -142,7 +142,8 @@ std::unique_ptr<IdleTimeSource> selectIdleTime(bool wayland, const QDBusConnecti
 }
 
 std::unique_ptr<PowerAssertions> selectPowerAssertions(const QDBusConnection& sessionBus,
-                                                       const QDBusConnection& systemBus, Log& log) {
+                                                       const QDBusConnection& systemBus, Log& log,
+                                                       std::string* chosen) {
     return selectBackend<PowerAssertions>(
         "Sleep inhibitor",
         {
@@ -154,14 +155,23 @@ std::unique_ptr<PowerAssertions> selectPowerAssertions(const QDBusConnection& se
         },
         {"none (the keep-awake process stands in)",
          [] { return std::make_unique<lp::NullPowerAssertions>(); }},
-        log);
+        log, chosen);
 }
 
-LinuxInput selectLinuxInput(bool wayland, DefaultsStore& defaults, MainQueue& mainQueue, Log& log) {
+LinuxInput selectLinuxInput(bool wayland, DefaultsStore& defaults, MainQueue& mainQueue, Log& log,
+                            std::string* chosen) {
+    std::string name;
+    const auto named = [&](std::unique_ptr<LinuxInput> input) {
+        input->name = name;
+        if (chosen != nullptr) {
+            *chosen = name;
+        }
+        return std::move(*input);
+    };
     if (!wayland) {
-        return std::move(*selectBackend<LinuxInput>("Input backend", {{"XTest", xtestInput}},
-                                                    {"none (no X server with XTest)", noX11Input},
-                                                    log));
+        return named(selectBackend<LinuxInput>("Input backend", {{"XTest", xtestInput}},
+                                               {"none (no X server with XTest)", noX11Input}, log,
+                                               &name));
     }
     const std::vector<InputCandidate> candidates = {
         compositorInput("org.gnome.Mutter.RemoteDesktop", mutterRemoteDesktop(log), "GNOME"),
@@ -177,7 +187,7 @@ LinuxInput selectLinuxInput(bool wayland, DefaultsStore& defaults, MainQueue& ma
                                     ? "uinput"
                                     : "uinput (no write access to /dev/uinput yet)",
                                 [&log] { return uinputInput(log); }};
-    return std::move(*selectBackend<LinuxInput>("Input backend", candidates, uinput, log));
+    return named(selectBackend<LinuxInput>("Input backend", candidates, uinput, log, &name));
 }
 
 std::string currentDesktopName(const std::string& fallback) {

@@ -24,12 +24,13 @@ namespace lumeto {
 // Idle time: XSync, XScreenSaver (both skipped in a Wayland session), GNOME's idle monitor, the
 // compositor's idle notifications (Wayland only), org.freedesktop.ScreenSaver; else none.
 std::unique_ptr<IdleTimeSource> selectIdleTime(bool wayland, const QDBusConnection& sessionBus,
-                                               Log& log);
+                                               Log& log, std::string* chosen = nullptr);
 
 // Sleep inhibitors: GNOME's session manager, org.freedesktop.PowerManagement, logind; else none
 // (the keep-awake process stands in).
 std::unique_ptr<PowerAssertions> selectPowerAssertions(const QDBusConnection& sessionBus,
-                                                       const QDBusConnection& systemBus, Log& log);
+                                                       const QDBusConnection& systemBus, Log& log,
+                                                       std::string* chosen = nullptr);
 
 // The input path this session posts through, what it needs from the user, and how the
 // first-run window says so.
@@ -40,6 +41,7 @@ struct LinuxInput {
     std::unique_ptr<InputPoster> poster;
     std::unique_ptr<InputPermission> permission;
     ui::PermissionTexts permissionTexts;
+    std::string name;  // as the "Input backend" line names it
 };
 
 // Input ("Input backend: <name>"):
@@ -48,7 +50,9 @@ struct LinuxInput {
 //   the wlroots virtual pointer and keyboard), then the desktop portal's remote desktop
 //   session, then uinput, which always stands last: its permission flow can make it work.
 // Without either, every post fails with the reason.
-LinuxInput selectLinuxInput(bool wayland, DefaultsStore& defaults, MainQueue& mainQueue, Log& log);
+// `chosen`, when given, receives the name each selector logs.
+LinuxInput selectLinuxInput(bool wayland, DefaultsStore& defaults, MainQueue& mainQueue, Log& log,
+                            std::string* chosen = nullptr);
 
 // The name users know the desktop by, for the permission texts: the first entry of
 // $XDG_CURRENT_DESKTOP ("KDE" reads "KDE Plasma"), else `fallback`.

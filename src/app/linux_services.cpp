@@ -6,6 +6,7 @@
 #include "app/linux_backends.h"
 #include "app/locale_from_environment.h"
 #include "base/settings_migration.h"
+#include "platform/linux/power/keep_awake_leftovers.h"
 
 namespace lumeto {
 
@@ -29,14 +30,17 @@ LinuxServices::LinuxServices(Log& log)
       workspace_(lp::XdgWorkspace::defaultOptions()) {
     migrateSettings(defaults_);  // before anything below reads a setting
     const bool wayland = isWaylandSession();
-    idleTime_ = selectIdleTime(wayland, sessionBus_, log_);
+    idleTime_ = selectIdleTime(wayland, sessionBus_, log_, &backendNames_.idleSource);
 
-    input_ = selectLinuxInput(wayland, defaults_, mainQueue_, log_);
+    input_ = selectLinuxInput(wayland, defaults_, mainQueue_, log_, &backendNames_.inputBackend);
 
-    powerAssertions_ = selectPowerAssertions(sessionBus_, systemBus_, log_);
+    powerAssertions_ =
+        selectPowerAssertions(sessionBus_, systemBus_, log_, &backendNames_.sleepInhibitor);
     sessionEvents_ = std::make_unique<lp::LinuxSessionEvents>(systemBus_, sessionBus_);
     loginItem_ = std::make_unique<lp::AutostartLoginItem>(lp::AutostartLoginItem::forCurrentUser());
 
+    // A keep-awake process an earlier run left (a crash of an older version) holds until ended.
+    lp::endLeftoverKeepAwakeProcesses(log_);
     preventer_ = std::make_unique<SleepPreventer>(*powerAssertions_, keepAwake_, log_);
     stats_ = std::make_unique<UsageStats>(defaults_, calendar_, clock_, mainQueue_, log_);
     launchAtLogin_ = std::make_unique<LaunchAtLogin>(*loginItem_, defaults_, log_);

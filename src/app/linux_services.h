@@ -2,7 +2,9 @@
 
 #include <QDBusConnection>
 #include <memory>
+#include <string>
 
+#include "app/bus/bus_properties.h"
 #include "app/linux_backends.h"
 #include "base/calendar.h"
 #include "base/clock.h"
@@ -24,6 +26,8 @@
 
 namespace lumeto {
 
+// The backends chosen for this desktop, by the names the log gives them; empty where none
+// works (the fallback stands in).
 // Everything the program runs on, built from this desktop's real services: the composition
 // root. Make it on the Qt main thread after the application object exists. shutdown() ends
 // the engine in order (simulation worker first, then monitoring, releasing sleep prevention).
@@ -39,6 +43,8 @@ class LinuxServices {
     void shutdown();
 
     ScriptRunner* engine() { return engine_.get(); }
+    IdleTimeSource& idleTime() { return *idleTime_; }
+    InputPoster& inputPoster() { return *input_.poster; }
     UsageStats& usageStats() { return *stats_; }
     LaunchAtLogin& launchAtLogin() { return *launchAtLogin_; }
     PermissionsHandler& permissions() { return *permissions_; }
@@ -47,6 +53,8 @@ class LinuxServices {
     const Clock& clock() const { return clock_; }
     MainQueue& mainQueue() { return mainQueue_; }
     Workspace& workspace() { return workspace_; }
+    // The idle source, input path and sleep inhibitor chosen at start.
+    const bus::BackendNames& backendNames() const { return backendNames_; }
     // What the first-run window says about the input path this session uses.
     const ui::PermissionTexts& permissionTexts() const { return input_.permissionTexts; }
 
@@ -64,7 +72,7 @@ class LinuxServices {
     PlistFileStore defaults_;
     QDBusConnection sessionBus_;
     QDBusConnection systemBus_;
-
+    bus::BackendNames backendNames_;
     std::unique_ptr<IdleTimeSource> idleTime_;
     LinuxInput input_;
     std::unique_ptr<PowerAssertions> powerAssertions_;

@@ -18,7 +18,10 @@ std::string SingleInstance::lockPath() {
     return "/tmp/org.lumeto.Lumeto-" + std::to_string(getuid()) + ".lock";
 }
 
-std::optional<SingleInstance> SingleInstance::acquire(std::string& error) {
+std::optional<SingleInstance> SingleInstance::acquire(std::string& error, bool* heldByAnother) {
+    if (heldByAnother != nullptr) {
+        *heldByAnother = false;
+    }
     const std::string path = lockPath();
     // O_NOFOLLOW: in a shared /tmp, someone else's symlink must not redirect the lock.
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -32,6 +35,9 @@ std::optional<SingleInstance> SingleInstance::acquire(std::string& error) {
         const ssize_t n = pread(fd, pid, sizeof pid - 1, 0);
         close(fd);
         if (reason == EWOULDBLOCK) {
+            if (heldByAnother != nullptr) {
+                *heldByAnother = true;
+            }
             error = "Lumeto is already running for this user";
             if (n > 0) {
                 error += " (process " + std::string(pid, static_cast<std::size_t>(n)) + ")";

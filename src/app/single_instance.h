@@ -10,7 +10,9 @@ namespace lumeto {
 class SingleInstance {
   public:
     // Takes the lock, or explains in `error` why not (another instance, with its process id).
-    static std::optional<SingleInstance> acquire(std::string& error);
+    // `heldByAnother`, when given, tells whether another instance holds it (rather than the
+    // lock file failing).
+    static std::optional<SingleInstance> acquire(std::string& error, bool* heldByAnother = nullptr);
     // $XDG_RUNTIME_DIR/org.lumeto.Lumeto.lock, or a per-user file in /tmp without it.
     static std::string lockPath();
 

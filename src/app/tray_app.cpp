@@ -12,12 +12,15 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "app/bus_front_door.h"
 #include "app/linux_services.h"
 #include "app/termination_signals.h"
 #include "app/update_config.h"
+#include "app/update_dialog_on_demand.h"
 #include "base/log.h"
 #include "format/display_formatters.h"
 #include "platform/linux/update/qt_update_transport.h"
@@ -30,7 +33,6 @@
 #include "ui/qt/panel/panel_context.h"
 #include "ui/qt/tray/tray_controller.h"
 #include "ui/qt/widgets/app_icon.h"
-#include "ui/qt/windows/update_dialog.h"
 #include "ui/update/update_menu_link.h"
 
 #ifndef LUMETO_VERSION
@@ -163,6 +165,9 @@ class ScopedEnvironment {
     std::optional<std::string> previous_;
 };
 
+// How long after start the automatic update checks begin.
+constexpr double firstUpdateCheckDelaySeconds = 5.0 * 60.0;
+
 ui::BuildVersion buildVersion() {
     ui::BuildVersion version;
     if (const std::string v = LUMETO_VERSION; !v.empty()) {
@@ -255,11 +260,14 @@ int runTrayApp(int& argc, char** argv) {
     linux_platform::QtUpdateTransport updateTransport(isAllowedUpdateURL);
     linux_platform::XdgDownloadFolder updateDownloads =
         linux_platform::XdgDownloadFolder::forCurrentUser();
-    ui::UpdateDialog updateDialog(updateConfig.shortVersion, services.workspace());
+    UpdateDialogOnDemand updateDialog(updateConfig.shortVersion, services.workspace());
     Updater updater(updateConfig, updateTransport, updateDownloads, updateDialog,
                     services.workspace(), services.defaults(), services.mainQueue(),
                     services.clock(), log);
-    updater.start();
+    // Automatic checks begin a few minutes in, not with the start-up; "Check for Updates…"
+    // works at once.
+    const std::shared_ptr<Timer> startUpdates = services.mainQueue().scheduleAt(
+        services.clock().now() + firstUpdateCheckDelaySeconds, [&updater] { updater.start(); });
 
     // The tray closes the panel before "Check for Updates…" runs.
     ui::FooterActions footer;
@@ -284,8 +292,10 @@ int runTrayApp(int& argc, char** argv) {
                              ui::linuxOnboardingTexts(services.permissionTexts()), buildVersion()});
         TerminationSignals stopOnSignal([&tray](int) { tray.quit(); });
         tray.start();
+        const auto frontDoor = openBusFrontDoor(services, log, [&tray] { tray.openPanel(); });
         QApplication::exec();
     }
+    startUpdates->invalidate();
     services.shutdown();
     return 0;
 }

@@ -1,7 +1,8 @@
 #include "base/plist_file_store.h"
 
+#include "base/plist_codec.h"
+
 #include <fcntl.h>
-#include <plist/plist.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,167 +27,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kFileName = "org.lumeto.Lumeto.plist";
-constexpr double kSecondsFrom1970To2001 = 978307200.0;
-
-// ---- property lists ----
-
-struct PlistFree {
-    void operator()(void* node) const { plist_free(node); }
-};
-using Plist = std::unique_ptr<void, PlistFree>;
-
-plist_t toPlist(const PropertyValue& value);
-
-plist_t toPlistDictionary(const PropertyDictionary& dictionary) {
-    plist_t node = plist_new_dict();
-    for (const auto& [key, item] : dictionary) {
-        plist_dict_set_item(node, key.c_str(), toPlist(item));
-    }
-    return node;
-}
-
-plist_t toPlist(const PropertyValue& value) {
-    if (const auto* b = value.as<bool>()) {
-        return plist_new_bool(*b ? 1 : 0);
-    }
-    if (const auto* i = value.as<std::int64_t>()) {
-        // libplist keeps integers as 64-bit patterns and writes them signed.
-        return plist_new_uint(static_cast<std::uint64_t>(*i));
-    }
-    if (const auto* d = value.as<double>()) {
-        return plist_new_real(*d);
-    }
-    if (const auto* text = value.as<std::string>()) {
-        return plist_new_string(text->c_str());
-    }
-    if (const auto* data = value.as<ByteData>()) {
-        return plist_new_data(reinterpret_cast<const char*>(data->data()), data->size());
-    }
-    if (const auto* array = value.as<PropertyArray>()) {
-        plist_t node = plist_new_array();
-        for (const auto& item : *array) {
-            plist_array_append_item(node, toPlist(item));
-        }
-        return node;
-    }
-    return toPlistDictionary(*value.as<PropertyDictionary>());
-}
-
-std::optional<PropertyValue> fromPlist(plist_t node);
-
-PropertyDictionary fromPlistDictionary(plist_t node) {
-    PropertyDictionary dictionary;
-    plist_dict_iter iterator = nullptr;
-    plist_dict_new_iter(node, &iterator);
-    if (iterator == nullptr) {
-        return dictionary;
-    }
-    for (;;) {
-        char* key = nullptr;
-        plist_t item = nullptr;
-        plist_dict_next_item(node, iterator, &key, &item);
-        if (item == nullptr) {
-            std::free(key);
-            break;
-        }
-        if (key != nullptr) {
-            if (auto converted = fromPlist(item)) {
-                dictionary.insert_or_assign(std::string(key), std::move(*converted));
-            }
-        }
-        std::free(key);
-    }
-    std::free(iterator);
-    return dictionary;
-}
-
-// Values our store has no type for are mapped to the nearest one: a date becomes its instant
-// in seconds since 1970 (a double), a UID its number. Anything else is left out.
-std::optional<PropertyValue> fromPlist(plist_t node) {
-    switch (plist_get_node_type(node)) {
-        case PLIST_BOOLEAN: {
-            std::uint8_t b = 0;
-            plist_get_bool_val(node, &b);
-            return PropertyValue(b != 0);
-        }
-        case PLIST_UINT: {
-            std::uint64_t bits = 0;
-            plist_get_uint_val(node, &bits);
-            return PropertyValue(static_cast<std::int64_t>(bits));
-        }
-        case PLIST_REAL: {
-            double d = 0.0;
-            plist_get_real_val(node, &d);
-            return PropertyValue(d);
-        }
-        case PLIST_STRING: {
-            std::uint64_t length = 0;
-            const char* chars = plist_get_string_ptr(node, &length);
-            return PropertyValue(chars == nullptr ? std::string() : std::string(chars, length));
-        }
-        case PLIST_DATA: {
-            std::uint64_t length = 0;
-            const char* bytes = plist_get_data_ptr(node, &length);
-            const auto* first = reinterpret_cast<const std::uint8_t*>(bytes);
-            return PropertyValue(bytes == nullptr ? ByteData() : ByteData(first, first + length));
-        }
-        case PLIST_ARRAY: {
-            PropertyArray array;
-            const std::uint32_t size = plist_array_get_size(node);
-            for (std::uint32_t index = 0; index < size; ++index) {
-                if (auto item = fromPlist(plist_array_get_item(node, index))) {
-                    array.push_back(std::move(*item));
-                }
-            }
-            return PropertyValue(std::move(array));
-        }
-        case PLIST_DICT:
-            return PropertyValue(fromPlistDictionary(node));
-        case PLIST_DATE: {
-            std::int32_t seconds = 0;
-            std::int32_t microseconds = 0;
-            plist_get_date_val(node, &seconds, &microseconds);
-            return PropertyValue(static_cast<double>(seconds) +
-                                 static_cast<double>(microseconds) / 1e6 + kSecondsFrom1970To2001);
-        }
-        case PLIST_UID: {
-            std::uint64_t uid = 0;
-            plist_get_uid_val(node, &uid);
-            return PropertyValue(static_cast<std::int64_t>(uid));
-        }
-        case PLIST_KEY:
-        case PLIST_NONE:
-            break;
-    }
-    return std::nullopt;
-}
-
-// The dictionary a settings file holds, or nothing when the bytes are no such property list.
-std::optional<PropertyDictionary> parseSettings(const std::string& bytes) {
-    if (bytes.empty() || bytes.size() > std::numeric_limits<std::uint32_t>::max()) {
-        return std::nullopt;
-    }
-    plist_t parsed = nullptr;
-    plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &parsed);
-    const Plist root(parsed);
-    if (!PLIST_IS_DICT(root.get())) {
-        return std::nullopt;
-    }
-    return fromPlistDictionary(root.get());
-}
-
-std::optional<std::string> toBinaryPlist(const PropertyDictionary& values) {
-    const Plist root(toPlistDictionary(values));
-    char* bytes = nullptr;
-    std::uint32_t length = 0;
-    plist_to_bin(root.get(), &bytes, &length);
-    if (bytes == nullptr) {
-        return std::nullopt;
-    }
-    std::string encoded(bytes, length);
-    plist_to_bin_free(bytes);
-    return encoded;
-}
 
 // ---- files ----
 
@@ -209,32 +49,54 @@ fs::path folderOf(const fs::path& file) {
 }
 
 struct FileRead {
-    enum class Status { ok, missing, failed } status = Status::ok;
+    enum class Status { ok, missing, failed, notRegular, tooLarge } status = Status::ok;
     std::string bytes;
     int error = 0;
 };
 
-FileRead readWholeFile(const fs::path& file) {
+// Reads the file without ever blocking on it: opened non-blocking (a FIFO would otherwise
+// wait for a writer), and only a regular file of a sane size is read.
+FileRead readSettingsFile(const fs::path& file) {
     FileRead result;
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         result.error = errno;
         // ENOTDIR: a parent of the path is a file, so there is no settings file either.
         const bool missing = result.error == ENOENT || result.error == ENOTDIR;
         result.status = missing ? FileRead::Status::missing : FileRead::Status::failed;
+        // EISDIR: a folder at the path.
+        if (result.error == EISDIR) {
+            result.status = FileRead::Status::notRegular;
+        }
         return result;
     }
-    char buffer[16384];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got > 0) {
-            result.bytes.append(buffer, static_cast<std::size_t>(got));
-        } else if (got == 0) {
-            break;
-        } else if (errno != EINTR) {
-            result.error = errno;
-            result.status = FileRead::Status::failed;
-            break;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        result.error = errno;
+        result.status = FileRead::Status::failed;
+    } else if (!S_ISREG(info.st_mode)) {
+        result.status = FileRead::Status::notRegular;
+    } else if (static_cast<std::uint64_t>(info.st_size) > kMaxSettingsFileBytes) {
+        result.status = FileRead::Status::tooLarge;
+    } else {
+        result.bytes.reserve(static_cast<std::size_t>(info.st_size));
+        char buffer[16384];
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got > 0) {
+                result.bytes.append(buffer, static_cast<std::size_t>(got));
+                if (result.bytes.size() > kMaxSettingsFileBytes) {
+                    result.bytes.clear();
+                    result.status = FileRead::Status::tooLarge;
+                    break;
+                }
+            } else if (got == 0) {
+                break;
+            } else if (errno != EINTR) {
+                result.error = errno;
+                result.status = FileRead::Status::failed;
+                break;
+            }
         }
     }
     closeQuietly(fd);
@@ -344,6 +206,47 @@ fs::path asidePath(const fs::path& file) {
     return candidate;
 }
 
+// Where saves land: the file itself or, when the path is a symbolic link (dotfiles kept
+// elsewhere), the file the chain of links ends at, which need not exist yet.
+fs::path followLinks(const fs::path& file) {
+    fs::path current = file;
+    for (int hop = 0; hop < 40; ++hop) {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(current, error))) {
+            return current;
+        }
+        const fs::path target = fs::read_symlink(current, error);
+        if (error) {
+            return current;
+        }
+        current = target.is_absolute() ? target : folderOf(current) / target;
+    }
+    return current;
+}
+
+// The temporary files saves of `file` make ("." + name + ".tmp-" + six characters).
+bool isTemporaryOf(const fs::path& file, std::string_view name) {
+    const std::string prefix = "." + file.filename().string() + ".tmp-";
+    return name.size() == prefix.size() + 6 && name.starts_with(prefix);
+}
+
+// Removes what interrupted saves of `file` left: regular files of our naming and our own.
+// Only one Lumeto runs per user, so no save is in flight while this runs.
+void removeStaleTemporaries(const fs::path& file) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folderOf(file), error)) {
+        const std::string name = entry.path().filename().string();
+        if (!isTemporaryOf(file, name)) {
+            continue;
+        }
+        struct stat info {};
+        if (::lstat(entry.path().c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            info.st_uid == ::geteuid()) {
+            ::unlink(entry.path().c_str());
+        }
+    }
+}
+
 std::optional<fs::path> homeFolder() {
     if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
         return fs::path(home);
@@ -387,47 +290,55 @@ std::optional<PropertyValue> PlistFileStore::value(std::string_view key) const {
 }
 
 void PlistFileStore::setValue(std::string_view key, PropertyValue value) {
+    setInDocument(document_, std::string(key), value);
     values_.insert_or_assign(std::string(key), std::move(value));
     save();
 }
 
 void PlistFileStore::removeValue(std::string_view key) {
     if (values_.erase(std::string(key)) > 0) {
+        removeFromDocument(document_, std::string(key));
         save();
     }
 }
 
 void PlistFileStore::load() {
-    const FileRead read = readWholeFile(file_);
+    const fs::path target = followLinks(file_);
+    removeStaleTemporaries(target);
+    if (target != file_) {
+        removeStaleTemporaries(file_);
+    }
+
+    const FileRead read = readSettingsFile(file_);
     if (read.status == FileRead::Status::missing) {
         return;
     }
+    std::string why;
     if (read.status == FileRead::Status::ok) {
-        if (auto parsed = parseSettings(read.bytes)) {
-            values_ = std::move(*parsed);
+        auto decoded = decodeSettings(read.bytes);
+        if (decoded.settings) {
+            values_ = std::move(decoded.settings->values);
+            document_ = std::move(decoded.settings->document);
             return;
         }
+        if (!decoded.problem.empty()) {
+            why = ": " + decoded.problem;
+        }
+    } else if (read.status == FileRead::Status::failed) {
+        why = ": " + std::string(std::strerror(read.error));
+    } else if (read.status == FileRead::Status::tooLarge) {
+        why = ": it is larger than " + std::to_string(kMaxSettingsFileBytes) + " bytes";
     }
 
-    // The file is there but gives us no settings. Keep what it holds before the first save
-    // replaces it: a copy of its bytes or, when no copy can be written or the file cannot
-    // even be read, the file itself moved aside.
-    const bool readable = read.status == FileRead::Status::ok;
-    std::string line = "Settings file " + file_.string() + " " +
-                       (readable ? std::string("could not be read")
-                                 : describeErrno("could not be read", read.error));
-    const fs::path aside = asidePath(file_);
-    std::optional<std::string> copyFailure;
-    if (readable) {
-        copyFailure = replaceFile(aside, read.bytes);
-    }
-    if (readable && !copyFailure) {
-        line += "; kept a copy at " + aside.string();
+    // The file is there but gives us no settings. Move it aside once, so that nothing is lost
+    // and the next start does not meet it again; a folder or other special file at the path is
+    // left where it is.
+    std::string line = "Settings file " + file_.string() + " could not be read" + why;
+    if (read.status == FileRead::Status::notRegular) {
+        line += "; left it in place, as it is not a regular file";
     } else {
-        struct stat info {};
-        if (::stat(file_.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-            line += "; left it in place, as it is not a regular file";
-        } else if (::rename(file_.c_str(), aside.c_str()) == 0) {
+        const fs::path aside = asidePath(target);
+        if (::rename(target.c_str(), aside.c_str()) == 0) {
             line += "; moved it to " + aside.string();
         } else {
             line += "; left it in place (" +
@@ -439,13 +350,19 @@ void PlistFileStore::load() {
 }
 
 void PlistFileStore::save() {
+    const fs::path target = followLinks(file_);
+    if (target != file_ && !announcedLink_) {
+        announcedLink_ = true;
+        log_.info("Settings file " + file_.string() + " is a link; saving to its target " +
+                  target.string());
+    }
     std::optional<std::string> failure;
-    if (const auto encoded = toBinaryPlist(values_); !encoded) {
+    if (const auto encoded = encodeSettings(document_); !encoded) {
         failure = "the settings could not be encoded";
     } else {
-        failure = makeFolders(folderOf(file_));
+        failure = makeFolders(folderOf(target));
         if (!failure) {
-            failure = replaceFile(file_, *encoded);
+            failure = replaceFile(target, *encoded);
         }
     }
     if (failure) {

@@ -17,6 +17,7 @@
 #include "base/random_source.h"
 #include "base/serial_queue.h"
 #include "base/settings_keys.h"
+#include "engine/nudge_verification.h"
 #include "engine/user_activity_status.h"
 #include "platform/idle_time_source.h"
 #include "platform/input_poster.h"
@@ -78,6 +79,8 @@ class ScriptRunner {
     Date workingHoursStart() const { return workingHoursStart_; }
     Date workingHoursEnd() const { return workingHoursEnd_; }
     std::optional<Date> lastSimulationDate() const { return lastSimulationDate_; }
+    // Whether the desktop counted the last nudge whose check has finished.
+    const std::optional<NudgeCheck>& lastNudgeCheck() const { return lastNudgeCheck_; }
     double lastIdleTime() const { return lastIdleTime_; }
     double checkInterval() const { return checkInterval_; }
     bool autoLaunchTeams() const { return autoLaunchTeams_; }
@@ -100,6 +103,10 @@ class ScriptRunner {
     void toggleKeepDisplayOn();
     void togglePauseWhenLocked();
     void toggleAutoLaunchTeams();
+
+    // Makes one nudge now and checks it as after an idle check, whether or not monitoring is
+    // on; the outcome lands in lastNudgeCheck. For "Test now": not counted in the statistics.
+    void testNudge();
 
     // The loop.
     void startMonitoring();
@@ -128,8 +135,20 @@ class ScriptRunner {
     void saveTime(const char* key, Date date, const char* errorPrefix);
 
     void checkActivity();
-    void scheduleSimulation();
-    void simulateActivity();
+    void scheduleSimulation(double idleBefore);
+    // A nudge on its way through its check: the reading before it, and whether it belongs in
+    // the statistics (a test from the check window does not).
+    struct NudgeInFlight {
+        IdleReading before;
+        bool recorded = true;
+    };
+    void simulateActivity(const NudgeInFlight& nudge);
+    void scheduleNudgeVerification(NudgeMethod method, const NudgeInFlight& nudge);
+    void verifyNudge(NudgeMethod method, const NudgeInFlight& nudge);
+    void retryNudgeWithKey(const NudgeInFlight& nudge, double idleAfterPointer);
+    void finishNudgeCheck(NudgeMethod method, NudgeVerdict verdict, double idleAfter,
+                          bool recorded);
+    bool workerMayNudge() const { return runningForWorker_ && !pausedForLockForWorker_; }
     void applySleepPrevention();
     void refreshSleepPrevention();
     PreventionMode preventionMode() const;
@@ -154,6 +173,7 @@ class ScriptRunner {
     Published<Date> workingHoursStart_;
     Published<Date> workingHoursEnd_;
     Published<std::optional<Date>> lastSimulationDate_{announcer_, std::nullopt};
+    Published<std::optional<NudgeCheck>> lastNudgeCheck_{announcer_, std::nullopt};
     Published<double> lastIdleTime_{announcer_, 0.0};
     Published<double> checkInterval_{announcer_, defaultCheckInterval};
     Published<bool> autoLaunchTeams_{announcer_, false};

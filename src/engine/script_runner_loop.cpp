@@ -84,35 +84,51 @@ void ScriptRunner::checkActivity() {
         refreshSleepPrevention();
     } else {
         services_.log.info("User is idle (" + wholeSeconds(idle) + "s), simulating activity");
-        scheduleSimulation();
+        scheduleSimulation(idle);
     }
 }
 
-void ScriptRunner::scheduleSimulation() {
+void ScriptRunner::scheduleSimulation(double idleBefore) {
     refreshSleepPrevention();
     const double ceiling = std::min(checkInterval_ * 0.25, maxJitter);
     const double delay = services_.random.uniformClosed(0.0, ceiling);
     std::weak_ptr<ScriptRunner*> weak = self_;
-    services_.simulationQueue.submitAfter(delay, [weak] {
+    services_.simulationQueue.submitAfter(delay, [weak, idleBefore] {
         auto self = weak.lock();
         if (!self) {
             return;
         }
         ScriptRunner& engine = **self;
-        if (engine.runningForWorker_ && !engine.pausedForLockForWorker_) {
-            engine.simulateActivity();
+        if (engine.workerMayNudge()) {
+            engine.simulateActivity(NudgeInFlight{IdleReading::value(idleBefore), true});
         }
     });
 }
 
-void ScriptRunner::simulateActivity() {
+void ScriptRunner::simulateActivity(const NudgeInFlight& nudge) {
     Log& log = services_.log;
+    NudgeMethod method = NudgeMethod::pointer;
     if (jiggleMouse(services_.input, services_.random, services_.sleeper, log)) {
         log.info("Simulated mouse movement");
     } else if (pressF15(services_.input, services_.sleeper)) {
         log.info("Simulated keystroke (F15)");
+        method = NudgeMethod::key;
     } else {
         log.error("All simulation methods failed");
+        if (!nudge.recorded) {
+            std::weak_ptr<ScriptRunner*> weak = self_;
+            const double idle = nudge.before.seconds;
+            services_.mainQueue.post([weak, idle] {
+                if (auto self = weak.lock()) {
+                    (*self)->finishNudgeCheck(NudgeMethod::pointer, NudgeVerdict::notCounted, idle,
+                                              false);
+                }
+            });
+        }
+        return;
+    }
+    if (!nudge.recorded) {
+        scheduleNudgeVerification(method, nudge);
         return;
     }
     services_.usageStats.recordNudge(services_.clock.now());
@@ -123,6 +139,7 @@ void ScriptRunner::simulateActivity() {
             (*self)->lastSimulationDate_ = clock.now();
         }
     });
+    scheduleNudgeVerification(method, nudge);
 }
 
 PreventionMode ScriptRunner::preventionMode() const {

@@ -21,6 +21,7 @@ constexpr const char* coveredSecondsMember = "coveredSeconds";
 constexpr const char* awaySavesMember = "awaySaves";
 constexpr const char* nudgesMember = "nudges";
 constexpr const char* teamsRelaunchesMember = "teamsRelaunches";
+constexpr const char* unverifiedNudgesMember = "unverifiedNudges";
 
 // A JSON integer that fits a signed 64-bit counter.
 std::optional<std::int64_t> counterFrom(const Json& object, const char* member) {
@@ -41,7 +42,8 @@ std::optional<std::int64_t> counterFrom(const Json& object, const char* member) 
     return std::nullopt;
 }
 
-// All four members are required; unknown members are ignored.
+// The first four members are required; unverifiedNudges came later, so a day stored before it
+// reads as none; unknown members are ignored.
 std::optional<UsageTotals> totalsFrom(const Json& object) {
     if (!object.is_object()) {
         return std::nullopt;
@@ -60,14 +62,23 @@ std::optional<UsageTotals> totalsFrom(const Json& object) {
     if (!awaySaves || !nudges || !teamsRelaunches) {
         return std::nullopt;
     }
-    return UsageTotals{coveredSeconds, *awaySaves, *nudges, *teamsRelaunches};
+    std::int64_t unverifiedNudges = 0;
+    if (object.contains(unverifiedNudgesMember)) {
+        const auto stored = counterFrom(object, unverifiedNudgesMember);
+        if (!stored) {
+            return std::nullopt;
+        }
+        unverifiedNudges = *stored;
+    }
+    return UsageTotals{coveredSeconds, *awaySaves, *nudges, *teamsRelaunches, unverifiedNudges};
 }
 
 Json jsonFrom(const UsageTotals& totals) {
     return Json{{coveredSecondsMember, totals.coveredSeconds},
                 {awaySavesMember, totals.awaySaves},
                 {nudgesMember, totals.nudges},
-                {teamsRelaunchesMember, totals.teamsRelaunches}};
+                {teamsRelaunchesMember, totals.teamsRelaunches},
+                {unverifiedNudgesMember, totals.unverifiedNudges}};
 }
 
 Json parsed(const ByteData& data) {
@@ -159,11 +170,13 @@ void UsageStats::load(Date now) {
     }
 }
 
-// The next save writes the current state under the key; the unreadable original is copied
-// aside first so that nothing the user had is lost.
+// The unreadable original is moved aside under a key of its own, so that nothing the user had
+// is lost and the next start does not meet (and copy) it again; the next save writes the
+// current state under the key.
 void UsageStats::keepUnreadableValue(const char* key, const PropertyValue& value, Date now) {
     const std::string copyKey = std::string(key) + ".corrupt-" + utcTimestamp(now);
     defaults_.setValue(copyKey, value);
+    defaults_.removeValue(key);
     log_.warning("Stored " + std::string(key) + " could not be read; kept a copy as " + copyKey);
 }
 
@@ -181,17 +194,23 @@ void UsageStats::record(const AwayTracker::Delta& delta, Date date) {
     record(date, [covered, saved](UsageTotals& totals) {
         totals.coveredSeconds += covered;
         if (saved) {
-            totals.awaySaves += 1;
+            totals.awaySaves = saturatingSum(totals.awaySaves, 1);
         }
     });
 }
 
 void UsageStats::recordNudge(Date date) {
-    record(date, [](UsageTotals& totals) { totals.nudges += 1; });
+    record(date, [](UsageTotals& totals) { totals.nudges = saturatingSum(totals.nudges, 1); });
+}
+
+void UsageStats::recordUnverifiedNudge(Date date) {
+    record(date, [](UsageTotals& totals) { totals.unverifiedNudges = saturatingSum(totals.unverifiedNudges, 1); });
 }
 
 void UsageStats::recordTeamsRelaunch(Date date) {
-    record(date, [](UsageTotals& totals) { totals.teamsRelaunches += 1; });
+    record(date, [](UsageTotals& totals) {
+        totals.teamsRelaunches = saturatingSum(totals.teamsRelaunches, 1);
+    });
 }
 
 void UsageStats::apply(Date date, const Change& change) {

@@ -35,6 +35,8 @@ class UsageStats {
     void record(Date date, Change change);
     void record(const AwayTracker::Delta& delta, Date date);
     void recordNudge(Date date);
+    // A nudge the desktop did not count; it was already recorded with recordNudge().
+    void recordUnverifiedNudge(Date date);
     void recordTeamsRelaunch(Date date);
 
     // The field-wise sum of the `lastDays` calendar days ending with the day of `endingAt`.

@@ -45,8 +45,11 @@ struct EngineRig {
     EngineRig(const EngineRig&) = delete;
     EngineRig& operator=(const EngineRig&) = delete;
 
-    // Builds the engine over the fakes, or over the parts a test brings itself.
+    // Builds the engine over the fakes, or over the parts a test brings itself; the fake desktop
+    // hears the fake input. Input of an engine built before, whose check never ran, is forgotten.
     void start(const EngineParts& own = {}) {
+        idle.inputPending = false;
+        input.onPost = [this] { idle.noteInput(); };
         engine = std::make_unique<ScriptRunner>(services(own));
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,15 +19,27 @@
 
 namespace lumeto::testing {
 
+// Reads `next`, except that the first reading after input the desktop counts reads
+// `afterCountedInput` (the idle clock just reset) and is then forgotten.
 class FakeIdleTimeSource final : public IdleTimeSource {
   public:
     bool isAvailable() override { return true; }
     IdleReading readIdleTime() override {
         ++reads;
+        if (inputPending) {
+            inputPending = false;
+            return afterCountedInput;
+        }
         return next;
     }
     void setIdle(double seconds) { next = IdleReading::value(seconds); }
+    // Synthetic input arrived.
+    void noteInput() { inputPending = countsInput; }
+
     IdleReading next = IdleReading::value(0);
+    bool countsInput = true;
+    IdleReading afterCountedInput = IdleReading::value(0.3);
+    bool inputPending = false;
     int reads = 0;
 };
 
@@ -42,10 +55,18 @@ class FakeInputPoster final : public InputPoster {
             return InputStatus::failed(moveFailure);
         }
         moves.push_back(point);
+        if (onPost) {
+            onPost();
+        }
         return InputStatus::success();
     }
     bool canPostF15() override { return keysAvailable; }
-    void postF15(KeyDirection direction) override { keys.push_back(direction); }
+    void postF15(KeyDirection direction) override {
+        keys.push_back(direction);
+        if (onPost) {
+            onPost();
+        }
+    }
 
     Point location{100, 200};
     std::optional<double> screenHeight = 1000;
@@ -53,6 +74,8 @@ class FakeInputPoster final : public InputPoster {
     std::optional<int> failMoveAt;  // index of the move that cannot be made
     std::string moveFailure = "Failed to create pointer event";
     bool keysAvailable = true;
+    // Called after each event posted.
+    std::function<void()> onPost;
 
     std::size_t attemptedMoves = 0;
     std::vector<Point> moves;

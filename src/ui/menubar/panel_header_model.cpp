@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "ui/menubar/engine_actions.h"
+
 namespace lumeto::ui {
 
 // ---------------------------------------------------------------------------------------------
@@ -194,12 +196,7 @@ PanelStatus PanelHeaderModel::status() const {
 }
 
 void PanelHeaderModel::setRunning(bool on) {
-    if (on) {
-        runner_.startMonitoring();
-        return;
-    }
-    runner_.stopMonitoring();
-    runner_.cancelTimedPause();
+    switchMonitoring(runner_, on);
 }
 
 void PanelHeaderModel::openAccessibilitySettings() {

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "ui/menubar/engine_actions.h"
+
 namespace lumeto::ui {
 
 const std::vector<PillLabel>& quickPauseChoices() {
@@ -53,14 +55,14 @@ PauseControls PauseControlsModel::controls() const {
 
 void PauseControlsModel::choose(QuickPause choice) {
     if (const auto seconds = quickPauseSeconds(choice)) {
-        runner_.pause(clock_.now() + *seconds);
+        pauseUntil(runner_, clock_.now() + *seconds);
         return;
     }
-    runner_.pauseUntilTomorrow();
+    pauseUntilTomorrow(runner_);
 }
 
 void PauseControlsModel::resumeNow() {
-    runner_.startMonitoring();
+    resumeMonitoring(runner_);
 }
 
 }  // namespace lumeto::ui

@@ -188,6 +188,59 @@ TEST_F(HeadlessProgram, WithoutDisplayOrDesktopServicesItStillRunsAndSaysWhy) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// The report of `lumeto doctor`, read until its closing line; its exit status after.
+struct DoctorRun {
+    std::vector<std::string> lines;
+    int status = 0;
+};
+
+DoctorRun runDoctor(SpawnedProcess::Options options) {
+    options.quiet = true;
+    SpawnedProcess doctor({LUMETO_PROGRAM, "doctor"}, options);
+    DoctorRun run;
+    // The report has blank lines, and an ended program reads as blank lines too: a bounded
+    // number of reads, up to the closing line.
+    for (int read = 0; read < 200; ++read) {
+        std::string line = doctor.readStdoutLine(60'000);
+        run.lines.push_back(line);
+        if (line.find("look at.") != std::string::npos || line == "All is well.") {
+            break;
+        }
+    }
+    run.status = doctor.waitForExit(30'000);
+    return run;
+}
+
+// On an X server with XTest, the doctor's test nudge counts; with no Lumeto running it says so
+// and exits 1.
+TEST_F(HeadlessProgram, DoctorTestsANudgeAndReportsWhatIsMissing) {
+    const DoctorRun run = runDoctor(environment());
+    ASSERT_TRUE(WIFEXITED(run.status));
+    EXPECT_EQ(WEXITSTATUS(run.status), 1);
+    EXPECT_THAT(run.lines, ::testing::Contains("Why do I still show Away?"));
+    EXPECT_THAT(run.lines, ::testing::Contains("PROBLEM  Monitoring"));
+    EXPECT_THAT(run.lines, ::testing::Contains("         Lumeto is not running."));
+    EXPECT_THAT(run.lines, ::testing::Contains("OK       Idle time"));
+    EXPECT_THAT(run.lines, ::testing::Contains("OK       Nudges"));
+    EXPECT_THAT(run.lines,
+                ::testing::Contains("         The last pointer nudge through XTest reset the "
+                                    "idle time."));
+    EXPECT_THAT(run.lines, ::testing::Contains("OK       Chat apps' idle clock"));
+    EXPECT_THAT(run.lines, ::testing::Contains("         logind is there for Lumeto to keep the "
+                                               "computer awake."));
+    EXPECT_THAT(run.lines, ::testing::Contains("1 thing to look at."));
+}
+
+// Beside a running Lumeto every row is well here: the doctor exits 0.
+TEST_F(HeadlessProgram, DoctorBesideARunningLumetoFindsAllWell) {
+    startProgram();
+    linesThrough("[INFO] Lumeto: Background monitoring started");
+    const DoctorRun run = runDoctor(environment());
+    ASSERT_TRUE(WIFEXITED(run.status));
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << ::testing::PrintToString(run.lines);
+    EXPECT_THAT(run.lines, ::testing::Contains("All is well."));
+}
+
 struct OptionCase {
     std::vector<std::string> arguments;
     int exitCode;

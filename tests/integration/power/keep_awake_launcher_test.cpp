@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -111,10 +112,11 @@ TEST(SystemdInhibitLauncherTest, GnomeSessionInhibitServesWhereSystemdInhibitIsM
     ASSERT_NE(process, nullptr);
     const auto recorded = waitForRecord(tool);
     ASSERT_TRUE(recorded.has_value());
-    EXPECT_EQ(recorded->arguments,
-              (std::vector<std::string>{"--app-id", "org.lumeto.Lumeto", "--reason",
-                                        "Keeping the computer awake", "--inhibit", "idle:suspend",
-                                        "sleep", "infinity"}));
+    EXPECT_EQ(
+        recorded->arguments,
+        (std::vector<std::string>{"--app-id", "org.lumeto.Lumeto", "--reason",
+                                  "Keeping the computer awake", "--inhibit", "idle:suspend", "tail",
+                                  "-f", "/dev/null", "--pid=" + std::to_string(::getpid())}));
 
     // The shell and the sleep it started share the group that terminate() signals.
     const pid_t group = recorded->pid;

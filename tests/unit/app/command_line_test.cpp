@@ -20,6 +20,14 @@ TEST(CommandLine, ReadsTheOptions) {
         {{"--version"}, Action::version, false},
         {{"--headless", "extra"}, Action::fail, true},
         {{"--HEADLESS"}, Action::fail, false},
+        {{"doctor"}, Action::doctor, false},
+        {{"doctor", "--headless"}, Action::fail, false},
+        {{"--headless", "doctor"}, Action::fail, true},
+        {{"status"}, Action::command, false},
+        {{"pause", "15m"}, Action::command, false},
+        {{"pause", "--help"}, Action::help, false},
+        {{"pause"}, Action::fail, false},
+        {{"--headless", "status"}, Action::fail, true},
     };
     for (const auto& c : cases) {
         const CommandLine parsed = parseCommandLine(c.arguments);
@@ -28,6 +36,9 @@ TEST(CommandLine, ReadsTheOptions) {
         EXPECT_EQ(parsed.error.empty(), c.action != Action::fail);
     }
     EXPECT_EQ(parseCommandLine({"-x"}).error, "unknown option '-x'");
+    EXPECT_EQ(parseCommandLine({"doctor", "now"}).error, "doctor takes no arguments");
+    EXPECT_EQ(parseCommandLine({"snooze"}).error, "unknown command 'snooze'");
+    EXPECT_EQ(parseCommandLine({"stats", "--json"}).command.json, true);
 }
 
 TEST(TimeLocale, FollowsThePosixOrderAndDropsEncodingAndModifier) {

@@ -273,7 +273,7 @@ TEST_F(PlistFileStoreTest, ArchivedDatesComeBackFromTheFile) {
     EXPECT_EQ(unarchiveDate(*data), start);
 }
 
-TEST_F(PlistFileStoreTest, DamagedFileIsCopiedAsideAndTheStoreStartsEmpty) {
+TEST_F(PlistFileStoreTest, DamagedFileIsMovedAsideAndTheStoreStartsEmpty) {
     plist_t array = plist_new_array();
     plist_array_append_item(array, plist_new_bool(1));
     std::string truncated = binaryPlist([] {
@@ -303,36 +303,36 @@ TEST_F(PlistFileStoreTest, DamagedFileIsCopiedAsideAndTheStoreStartsEmpty) {
         PlistFileStore store(file, capture_.log);
         EXPECT_FALSE(store.hasValue("useWorkingHours"));
 
-        const auto copy = onlyCopyAside(folder);
-        ASSERT_TRUE(copy.has_value());
-        EXPECT_TRUE(std::regex_match(copy->filename().string(), copyName)) << *copy;
-        EXPECT_EQ(readBytes(*copy), bytes);
-        EXPECT_EQ(modeOf(*copy), 0600u);
-        EXPECT_EQ(readBytes(file), bytes);
+        const auto moved = onlyCopyAside(folder);
+        ASSERT_TRUE(moved.has_value());
+        EXPECT_TRUE(std::regex_match(moved->filename().string(), copyName)) << *moved;
+        EXPECT_EQ(readBytes(*moved), bytes);
+        EXPECT_FALSE(fs::exists(file));
         EXPECT_THAT(capture_.take(),
                     ElementsAre("[WARNING] Lumeto: Settings file " + file.string() +
-                                " could not be read; kept a copy at " + copy->string() +
+                                " could not be read; moved it to " + moved->string() +
                                 "; starting with default settings"));
 
-        // The next write replaces the damaged file; the copy stays.
+        // The next write puts a new file in its place; what was moved aside stays.
         store.setBool("keepDisplayOn", true);
         EXPECT_TRUE(PlistFileStore(file, capture_.log).boolValue("keepDisplayOn"));
-        EXPECT_EQ(readBytes(*copy), bytes);
+        EXPECT_EQ(readBytes(*moved), bytes);
         EXPECT_TRUE(capture_.take().empty());
     }
 }
 
-TEST_F(PlistFileStoreTest, EachLoadOfADamagedFileKeepsItsOwnCopy) {
+// Damaged data is set aside once: a second start, before any save, finds no file and keeps
+// no second copy.
+TEST_F(PlistFileStoreTest, ADamagedFileIsSetAsideOnceNotAtEveryStart) {
     writeBytes(file_, "damaged");
     PlistFileStore first(file_, capture_.log);
     PlistFileStore second(file_, capture_.log);
+    PlistFileStore third(file_, capture_.log);
 
     const auto names = entriesOf(folder_);
-    ASSERT_EQ(names.size(), 3u);
-    for (const auto& name : names) {
-        EXPECT_EQ(readBytes(folder_ / name), "damaged") << name;
-    }
-    EXPECT_EQ(capture_.lines().size(), 2u);
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(readBytes(folder_ / names[0]), "damaged");
+    EXPECT_EQ(capture_.lines().size(), 1u);
 }
 
 TEST_F(PlistFileStoreTest, DamagedFileThatCannotBeCopiedIsLeftUntouched) {

@@ -91,12 +91,13 @@ TEST_F(UsageStatsTest, EventsUpdateTheirDayAndTheLifetimeAndSaveBoth) {
     stats->record(AwayTracker::Delta{12.5, true}, nextDay);
     stats->record(AwayTracker::Delta{30.0, false}, nextDay);
     stats->recordTeamsRelaunch(march7Noon);
+    stats->recordUnverifiedNudge(march7Noon);
 
     EXPECT_EQ(stats->days().size(), 2u);
-    EXPECT_EQ(stats->days().at("2025-03-07"), (UsageTotals{0.0, 0, 1, 1}));
+    EXPECT_EQ(stats->days().at("2025-03-07"), (UsageTotals{0.0, 0, 1, 1, 1}));
     EXPECT_EQ(stats->days().at("2025-03-08"), (UsageTotals{42.5, 1, 0, 0}));
-    EXPECT_EQ(stats->lifetime(), (UsageTotals{42.5, 1, 1, 1}));
-    EXPECT_EQ(defaults.writes.size(), 8u);
+    EXPECT_EQ(stats->lifetime(), (UsageTotals{42.5, 1, 1, 1, 1}));
+    EXPECT_EQ(defaults.writes.size(), 10u);
 }
 
 TEST_F(UsageStatsTest, SavesCompactJsonDataThatLoadsBack) {
@@ -114,11 +115,14 @@ TEST_F(UsageStatsTest, SavesCompactJsonDataThatLoadsBack) {
         EXPECT_EQ(stored.find_first_of(" \n\t\r"), std::string::npos) << stored;
     }
     EXPECT_EQ(Json::parse(text(*days)), Json::parse(R"({
-        "2025-03-07": {"coveredSeconds": 12.25, "awaySaves": 1, "nudges": 0, "teamsRelaunches": 0},
-        "2025-03-08": {"coveredSeconds": 0, "awaySaves": 0, "nudges": 1, "teamsRelaunches": 0}})"));
+        "2025-03-07": {"coveredSeconds": 12.25, "awaySaves": 1, "nudges": 0, "teamsRelaunches": 0,
+                       "unverifiedNudges": 0},
+        "2025-03-08": {"coveredSeconds": 0, "awaySaves": 0, "nudges": 1, "teamsRelaunches": 0,
+                       "unverifiedNudges": 0}})"));
     const Json lifetimeJson = Json::parse(text(*lifetime));
     EXPECT_EQ(lifetimeJson, Json::parse(R"({"coveredSeconds": 12.25, "awaySaves": 1,
-                                             "nudges": 1, "teamsRelaunches": 0})"));
+                                             "nudges": 1, "teamsRelaunches": 0,
+                                             "unverifiedNudges": 0})"));
     EXPECT_TRUE(lifetimeJson.at("awaySaves").is_number_integer());
 
     defaults.writes.clear();
@@ -138,7 +142,15 @@ TEST_F(UsageStatsTest, ReadsOnlyCompleteWellTypedDayMaps) {
     };
     const std::string day = R"("coveredSeconds":1.5,"awaySaves":2,"nudges":3,"teamsRelaunches":4)";
     const std::vector<Case> cases = {
-        {"complete", "{\"2025-03-07\":{" + day + "}}", {{"2025-03-07", {1.5, 2, 3, 4}}}},
+        {"complete, stored before unverified nudges were counted",
+         "{\"2025-03-07\":{" + day + "}}",
+         {{"2025-03-07", {1.5, 2, 3, 4, 0}}}},
+        {"with unverified nudges",
+         "{\"2025-03-07\":{" + day + R"(,"unverifiedNudges":2}})",
+         {{"2025-03-07", {1.5, 2, 3, 4, 2}}}},
+        {"unverified nudges as text",
+         "{\"2025-03-07\":{" + day + R"(,"unverifiedNudges":"2"}})",
+         {}},
         {"unknown members are ignored",
          "{\"2025-03-07\":{" + day + R"(,"extra":"x"}})",
          {{"2025-03-07", {1.5, 2, 3, 4}}}},
@@ -210,16 +222,20 @@ TEST_F(UsageStatsTest, ReadsOnlyACompleteWellTypedLifetime) {
     }
 }
 
-TEST_F(UsageStatsTest, KeepsAnUnreadableValueAsideBeforeTheNextSaveReplacesIt) {
+TEST_F(UsageStatsTest, MovesAnUnreadableValueAsideOnce) {
     const ByteData broken = bytes(R"({"2025-03-07":{"coveredSeconds":1,"awaySaves":2}})");
     defaults.values[settings::usageStatsDays.name] = broken;
     const std::string copyKey = "usageStatsDays.corrupt-20261216T103000Z";
 
     const auto stats = makeStats();
     EXPECT_THAT(stats->days(), IsEmpty());
-    EXPECT_THAT(defaults.writes, ElementsAre(copyKey));
     EXPECT_EQ(defaults.values.at(copyKey), PropertyValue(broken));
-    EXPECT_EQ(defaults.values.at(settings::usageStatsDays.name), PropertyValue(broken));
+    EXPECT_FALSE(defaults.hasValue(settings::usageStatsDays.name));
+
+    // A second start before any save finds nothing to copy again.
+    loop.advance(60);
+    makeStats();
+    EXPECT_EQ(defaults.values.size(), 1u);
     EXPECT_THAT(capture.lines(),
                 ElementsAre("[WARNING] Lumeto: Stored usageStatsDays could not be read; kept a "
                             "copy as " +
@@ -228,9 +244,31 @@ TEST_F(UsageStatsTest, KeepsAnUnreadableValueAsideBeforeTheNextSaveReplacesIt) {
     stats->recordNudge(march7Noon);
     EXPECT_EQ(Json::parse(storedText(settings::usageStatsDays.name)),
               Json::parse(R"({"2025-03-07":{"coveredSeconds":0,"awaySaves":0,"nudges":1,
-                              "teamsRelaunches":0}})"));
+                              "teamsRelaunches":0,"unverifiedNudges":0}})"));
     EXPECT_EQ(defaults.values.at(copyKey), PropertyValue(broken));
     EXPECT_EQ(capture.lines().size(), 1u);
+}
+
+// Counters stop at their largest value instead of wrapping to the smallest.
+TEST_F(UsageStatsTest, CountersAtTheirLargestValueStayThere) {
+    constexpr auto largest = std::numeric_limits<std::int64_t>::max();
+    defaults.values[settings::usageStatsLifetime.name] = bytes(
+        R"({"coveredSeconds":0,"awaySaves":9223372036854775807,"nudges":9223372036854775807,
+            "teamsRelaunches":9223372036854775807})");
+    const auto stats = makeStats();
+    stats->recordNudge(march7Noon);
+    stats->recordTeamsRelaunch(march7Noon);
+    stats->record(AwayTracker::Delta{1.0, true}, march7Noon);
+
+    EXPECT_EQ(stats->lifetime().nudges, largest);
+    EXPECT_EQ(stats->lifetime().teamsRelaunches, largest);
+    EXPECT_EQ(stats->lifetime().awaySaves, largest);
+    EXPECT_EQ(makeStats()->lifetime().nudges, largest);
+
+    UsageTotals sum{0.0, largest, largest, 1};
+    sum += UsageTotals{0.0, 1, largest, std::numeric_limits<std::int64_t>::min()};
+    EXPECT_EQ(sum,
+              (UsageTotals{0.0, largest, largest, std::numeric_limits<std::int64_t>::min() + 1}));
 }
 
 TEST_F(UsageStatsTest, ValuesOfAnotherKindAreKeptAsideToo) {

@@ -1,7 +1,14 @@
 #include "platform/linux/apps/desktop_entry.h"
 
-#include <fstream>
-#include <sstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <utility>
 
 namespace lumeto::linux_platform {
 
@@ -207,18 +214,93 @@ std::optional<DesktopEntry> parseDesktopEntry(std::string_view text) {
     return entry;
 }
 
+namespace {
+
+// What says a file is unchanged: the same file (device, inode), size and modification time.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modifiedSeconds = 0;
+    long modifiedNanoseconds = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The entries read so far, by path, each with the identity of the file it came from. Checks
+// repeat every few seconds over the same few files: an unchanged file is not read again.
+class DesktopEntryCache {
+  public:
+    std::optional<std::optional<DesktopEntry>> find(const std::string& path,
+                                                    const FileIdentity& identity) {
+        const std::lock_guard lock(mutex_);
+        const auto found = entries_.find(path);
+        if (found == entries_.end() || !(found->second.first == identity)) {
+            return std::nullopt;
+        }
+        return found->second.second;
+    }
+    void keep(const std::string& path, const FileIdentity& identity,
+              const std::optional<DesktopEntry>& entry) {
+        const std::lock_guard lock(mutex_);
+        if (entries_.size() >= kMaxEntries && !entries_.contains(path)) {
+            entries_.clear();
+        }
+        entries_.insert_or_assign(path, std::pair(identity, entry));
+    }
+
+  private:
+    static constexpr std::size_t kMaxEntries = 256;
+    std::mutex mutex_;
+    std::map<std::string, std::pair<FileIdentity, std::optional<DesktopEntry>>> entries_;
+};
+
+DesktopEntryCache& desktopEntryCache() {
+    static DesktopEntryCache cache;
+    return cache;
+}
+
+}  // namespace
+
 std::optional<DesktopEntry> readDesktopEntry(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    // Never blocks (a FIFO waits for a writer) and never reads more than the cap.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
         return std::nullopt;
     }
-    // A read error stops the copy and fails `contents` (as does an empty file, which is no
-    // desktop entry either).
-    std::ostringstream contents;
-    if (!(contents << file.rdbuf()) || file.bad()) {
+    struct stat info {};
+    std::string contents;
+    bool readable = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+                    static_cast<std::uint64_t>(info.st_size) <= kMaxDesktopEntryBytes;
+    const FileIdentity identity{info.st_dev, info.st_ino, info.st_size,
+                                static_cast<std::int64_t>(info.st_mtim.tv_sec),
+                                info.st_mtim.tv_nsec};
+    if (readable) {
+        if (auto cached = desktopEntryCache().find(path, identity)) {
+            ::close(fd);
+            return *cached;
+        }
+        contents.resize(static_cast<std::size_t>(info.st_size));
+        std::size_t filled = 0;
+        while (filled < contents.size()) {
+            const ssize_t got = ::read(fd, contents.data() + filled, contents.size() - filled);
+            if (got > 0) {
+                filled += static_cast<std::size_t>(got);
+            } else if (got == 0) {
+                break;
+            } else if (errno != EINTR) {
+                readable = false;
+                break;
+            }
+        }
+        contents.resize(filled);
+    }
+    ::close(fd);
+    if (!readable || contents.empty()) {
         return std::nullopt;
     }
-    return parseDesktopEntry(contents.str());
+    auto entry = parseDesktopEntry(contents);
+    desktopEntryCache().keep(path, identity, entry);
+    return entry;
 }
 
 std::string unescapeDesktopString(std::string_view raw) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include <map>
 #include <optional>
 #include <string>
@@ -26,7 +28,12 @@ struct DesktopEntry {
 // or when it has no [Desktop Entry] group. Within a group a repeated key keeps its last value.
 std::optional<DesktopEntry> parseDesktopEntry(std::string_view text);
 
-// Reads and parses the file; empty when it cannot be read or is not a desktop entry.
+// Desktop entries are a few kilobytes; a larger file is not read.
+inline constexpr std::size_t kMaxDesktopEntryBytes = std::size_t{1} << 20;
+
+// Reads and parses the file; empty when it cannot be read, is not a regular file, is larger
+// than kMaxDesktopEntryBytes, or is not a desktop entry. A file unchanged since it was last read
+// (same device, inode, size and modification time) is not read again. Safe from any thread.
 std::optional<DesktopEntry> readDesktopEntry(const std::string& path);
 
 // Decodes the string escapes \s \n \t \r \\; any other backslash is kept as written.

@@ -28,8 +28,12 @@ std::string toolName(KeepAwakeTool tool) {
     return tool == KeepAwakeTool::systemdInhibit ? "systemd-inhibit" : "gnome-session-inhibit";
 }
 
+std::vector<std::string> ownerBoundCommand(long owner) {
+    return {"tail", "-f", "/dev/null", "--pid=" + std::to_string(owner)};
+}
+
 std::variant<std::vector<std::string>, std::string> keepAwakeCommand(
-    KeepAwakeTool tool, const std::vector<std::string>& arguments) {
+    KeepAwakeTool tool, const std::vector<std::string>& arguments, long owner) {
     std::vector<std::string> kinds;
     for (const auto& argument : arguments) {
         std::string kind = inhibitedBy(tool, argument);
@@ -48,18 +52,18 @@ std::variant<std::vector<std::string>, std::string> keepAwakeCommand(
         what += (what.empty() ? "" : ":") + kind;
     }
 
+    std::vector<std::string> command;
     if (tool == KeepAwakeTool::systemdInhibit) {
-        return std::vector<std::string>{toolName(tool),
-                                        "--what=" + what,
-                                        "--mode=block",
-                                        "--who=Lumeto",
-                                        std::string("--why=") + reason,
-                                        "sleep",
-                                        "infinity"};
+        command = {toolName(tool), "--what=" + what, "--mode=block", "--who=Lumeto",
+                   std::string("--why=") + reason};
+    } else {
+        command = {toolName(tool), "--app-id", "org.lumeto.Lumeto", "--reason", reason,
+                   "--inhibit",    what};
     }
-    return std::vector<std::string>{toolName(tool), "--app-id", "org.lumeto.Lumeto",
-                                    "--reason",     reason,     "--inhibit",
-                                    what,           "sleep",    "infinity"};
+    for (auto& part : ownerBoundCommand(owner)) {
+        command.push_back(std::move(part));
+    }
+    return command;
 }
 
 std::optional<std::string> findExecutable(std::string_view name, std::string_view searchPath) {

@@ -177,7 +177,7 @@ LaunchResult SystemdInhibitLauncher::launch(const std::vector<std::string>& argu
         path = findExecutable(toolName(tool), searchPath);
     }
 
-    auto command = keepAwakeCommand(tool, arguments);
+    auto command = keepAwakeCommand(tool, arguments, static_cast<long>(::getpid()));
     if (auto* refusal = std::get_if<std::string>(&command)) {
         return std::move(*refusal);
     }

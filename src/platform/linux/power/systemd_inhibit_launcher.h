@@ -10,8 +10,9 @@
 namespace lumeto::linux_platform {
 
 // The keep-awake process on Linux: systemd-inhibit (or, where it is not installed,
-// gnome-session-inhibit) holding a blocking inhibitor around `sleep infinity`. It is started
-// from an argument list, never through a shell, in a process group of its own, so that
+// gnome-session-inhibit) holding a blocking inhibitor around a command that ends when this
+// process ends (see keep_awake_command.h), so that a crash or kill -9 leaves nothing holding. It is
+// started from an argument list, never through a shell, in a process group of its own, so that
 // terminate() (SIGTERM to the group) also ends the command it wraps. A handle reaps its
 // process once it has ended and never terminates it; a handle dropped while its process still
 // runs leaves it running, and the launcher reaps it once it has ended. Main thread only.

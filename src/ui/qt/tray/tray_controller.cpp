@@ -108,16 +108,6 @@ TrayController::TrayController(TrayServices services, TrayHooks hooks, QObject* 
     }
     footer.onQuit = [this] { quit(); };
 
-    popup_ = std::make_unique<PanelPopup>(services_.panel);
-    popup_->setOnWindowClosedByUser([this] {
-        // Without a tray that window is the only way to reach Lumeto: closing it quits rather
-        // than leaving it running out of reach.
-        if (!quitting_ && !hooks_.isTrayAvailable()) {
-            services_.log.info("Panel window closed without a system tray; quitting");
-            quit();
-        }
-    });
-
     const TrayMenuTexts texts = trayMenuTexts();
     menu_ = std::make_unique<QMenu>();
     QAction* open = menu_->addAction(QString::fromStdString(texts.open));
@@ -186,6 +176,22 @@ void TrayController::refreshStatusItem() {
     }
 }
 
+PanelPopup& TrayController::panelPopup() {
+    // The panel's window is made when it is first wanted, not at start.
+    if (!popup_) {
+        popup_ = std::make_unique<PanelPopup>(services_.panel);
+        popup_->setOnWindowClosedByUser([this] {
+            // Without a tray that window is the only way to reach Lumeto: closing it quits
+            // rather than leaving it running out of reach.
+            if (!quitting_ && !hooks_.isTrayAvailable()) {
+                services_.log.info("Panel window closed without a system tray; quitting");
+                quit();
+            }
+        });
+    }
+    return *popup_;
+}
+
 DebugWindow* TrayController::debugWindow() const {
     return debug_.data();
 }
@@ -218,15 +224,19 @@ PanelAnchor TrayController::panelAnchor() const {
 }
 
 void TrayController::togglePanel() {
-    popup_->toggle(panelAnchor(), panelWindowKind(hooks_.platformName(), hooks_.isTrayAvailable()));
+    panelPopup().toggle(panelAnchor(),
+                        panelWindowKind(hooks_.platformName(), hooks_.isTrayAvailable()));
 }
 
 void TrayController::openPanel() {
-    popup_->open(panelAnchor(), panelWindowKind(hooks_.platformName(), hooks_.isTrayAvailable()));
+    panelPopup().open(panelAnchor(),
+                      panelWindowKind(hooks_.platformName(), hooks_.isTrayAvailable()));
 }
 
 void TrayController::closePanel() {
-    popup_->dismiss();
+    if (popup_) {
+        popup_->dismiss();
+    }
 }
 
 void TrayController::showOnboarding(FirstRunStart start) {

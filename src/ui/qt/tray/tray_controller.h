@@ -93,7 +93,8 @@ class TrayController : public QObject {
     QString accessibleDescription() const;
     QSystemTrayIcon& trayIcon() { return *tray_; }
     QMenu& trayMenu() { return *menu_; }
-    PanelPopup& panelPopup() { return *popup_; }
+    // The panel's window, made on first use.
+    PanelPopup& panelPopup();
     OnboardingWindow* onboardingWindow() const { return onboarding_.get(); }
     DebugWindow* debugWindow() const;
 

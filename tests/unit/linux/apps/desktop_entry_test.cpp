@@ -1,10 +1,18 @@
 #include "platform/linux/apps/desktop_entry.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
+#include <future>
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "support/temp_tree.h"
 
 namespace lumeto::testing {
 namespace {
@@ -14,6 +22,7 @@ using linux_platform::escapeDesktopString;
 using linux_platform::parseDesktopEntry;
 using linux_platform::parseExecLine;
 using linux_platform::quoteExecArgument;
+using linux_platform::readDesktopEntry;
 using linux_platform::unescapeDesktopString;
 using Arguments = std::vector<std::string>;
 
@@ -147,6 +156,61 @@ TEST(ExecLine, QuotedArgumentReadsBackUnchanged) {
         ASSERT_TRUE(std::holds_alternative<Arguments>(parsed)) << written;
         EXPECT_EQ(std::get<Arguments>(parsed), Arguments{path}) << written;
     }
+}
+
+// Files that are no desktop entry to read: a huge one (sparse, so it costs no disk) is not read
+// whole, a FIFO does not block, a folder is refused; a small one up to the cap still reads.
+TEST(DesktopEntryRead, ReadsOnlyRegularFilesUpToTheCap) {
+    const TempTree tree;
+    const std::string header = "[Desktop Entry]\nName=Teams\nExec=teams\n";
+    const std::string small = tree.write("small.desktop", header);
+    std::string padded = header;
+    padded.resize(linux_platform::kMaxDesktopEntryBytes, '#');
+    padded.back() = '\n';
+    const std::string atTheCap = tree.write("cap.desktop", padded);
+    const std::string huge = tree.write("huge.desktop", header);
+    ASSERT_EQ(::truncate(huge.c_str(), off_t{1} << 30), 0);
+    const std::string fifo = tree.path("fifo.desktop");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = tree.mkdir("folder.desktop");
+
+    struct Case {
+        std::string path;
+        bool reads;
+    };
+    for (const auto& c : {Case{small, true}, Case{atTheCap, true}, Case{huge, false},
+                          Case{fifo, false}, Case{folder, false}}) {
+        SCOPED_TRACE(c.path);
+        auto reading = std::async(std::launch::async, [&] { return readDesktopEntry(c.path); });
+        ASSERT_EQ(reading.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        const auto entry = reading.get();
+        EXPECT_EQ(entry.has_value(), c.reads);
+        if (entry) {
+            EXPECT_EQ(entry->string("Name"), "Teams");
+        }
+    }
+}
+
+// An unchanged file is not read again; a change of its modification time (or size, or the
+// file itself) is seen at the next read.
+TEST(DesktopEntryRead, AnUnchangedFileIsNotReadAgain) {
+    const TempTree tree;
+    const std::string path = tree.write("teams.desktop", "[Desktop Entry]\nName=Teams-A\n");
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    EXPECT_EQ(readDesktopEntry(path)->string("Name"), "Teams-A");
+
+    // Same size, and the modification time put back: taken for unchanged.
+    tree.write("teams.desktop", "[Desktop Entry]\nName=Teams-B\n");
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    EXPECT_EQ(readDesktopEntry(path)->string("Name"), "Teams-A");
+
+    // A new modification time is a change.
+    timespec later[2] = {before.st_atim, before.st_mtim};
+    later[1].tv_sec += 5;
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), later, 0), 0);
+    EXPECT_EQ(readDesktopEntry(path)->string("Name"), "Teams-B");
 }
 
 }  // namespace

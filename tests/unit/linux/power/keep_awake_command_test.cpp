@@ -5,8 +5,8 @@
 #include <variant>
 #include <vector>
 
-#include "platform/linux/power/keep_awake_command.h"
 #include "integration/power/power_test_support.h"
+#include "platform/linux/power/keep_awake_command.h"
 
 namespace lumeto::testing {
 namespace {
@@ -22,8 +22,10 @@ Strings systemdInhibit(const std::string& what) {
             "--mode=block",
             "--who=Lumeto",
             "--why=Keeping the computer awake",
-            "sleep",
-            "infinity"};
+            "tail",
+            "-f",
+            "/dev/null",
+            "--pid=4242"};
 }
 
 Strings gnomeSessionInhibit(const std::string& what) {
@@ -34,8 +36,10 @@ Strings gnomeSessionInhibit(const std::string& what) {
             "Keeping the computer awake",
             "--inhibit",
             what,
-            "sleep",
-            "infinity"};
+            "tail",
+            "-f",
+            "/dev/null",
+            "--pid=4242"};
 }
 
 TEST(KeepAwakeCommandTest, RoleArgumentsMapToWhatEachToolInhibits) {
@@ -69,7 +73,7 @@ TEST(KeepAwakeCommandTest, RoleArgumentsMapToWhatEachToolInhibits) {
             trace += "[" + argument + "]";
         }
         SCOPED_TRACE(trace);
-        EXPECT_EQ(keepAwakeCommand(c.tool, c.arguments), c.expected);
+        EXPECT_EQ(keepAwakeCommand(c.tool, c.arguments, 4242), c.expected);
     }
 }
 

@@ -1,1 +1,0 @@
-// Donor of the precompiled headers the test targets share; it has no code of its own.

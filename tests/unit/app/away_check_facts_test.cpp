@@ -1,0 +1,46 @@
+#include "app/away_check_facts.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/fake_platform.h"
+
+namespace lumeto::testing {
+namespace {
+
+TEST(AwayCheckFacts, TheTeamsClientIsTheOneItsDesktopFileNames) {
+    struct Case {
+        std::string location;
+        ui::TeamsClient client;
+    };
+    const Case cases[] = {
+        {"", ui::TeamsClient::none},
+        {"/usr/share/applications/teams-for-linux.desktop", ui::TeamsClient::teamsForLinux},
+        {"/var/lib/flatpak/exports/share/applications/"
+         "com.github.IsmaelMartinez.teams_for_linux.desktop",
+         ui::TeamsClient::teamsForLinuxFlatpak},
+        {"/usr/share/applications/teams.desktop", ui::TeamsClient::classicTeams},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.location);
+        FakeWorkspace workspace;
+        if (!c.location.empty()) {
+            for (const auto& identifier : ScriptRunner::teamsBundleIDs()) {
+                workspace.installed[identifier] = c.location;
+            }
+        }
+        EXPECT_EQ(installedTeamsClient(workspace), c.client);
+    }
+}
+
+TEST(AwayCheckFacts, TeamsRunsWhileAProcessOfItsIdentifierLives) {
+    FakeWorkspace workspace;
+    workspace.running = {{"org.example.editor", false}, {"com.microsoft.teams2", true}};
+    EXPECT_FALSE(isTeamsRunning(workspace));
+    workspace.running.push_back({"com.microsoft.teams", false});
+    EXPECT_TRUE(isTeamsRunning(workspace));
+}
+
+}  // namespace
+}  // namespace lumeto::testing
