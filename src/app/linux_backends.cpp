@@ -44,9 +44,12 @@ InputCandidate compositorInput(std::string name,
                 if (!poster) {
                     return nullptr;
                 }
-                return std::make_unique<LinuxInput>(LinuxInput{
-                    nullptr, std::move(poster), std::make_unique<lp::CompositorInputPermission>(),
-                    ui::compositorPermissionTexts(desktop)});
+                return std::make_unique<LinuxInput>(
+                    LinuxInput{nullptr,
+                               std::move(poster),
+                               std::make_unique<lp::CompositorInputPermission>(),
+                               ui::compositorPermissionTexts(desktop),
+                               {}});
             }};
 }
 
@@ -74,8 +77,11 @@ std::unique_ptr<LinuxInput> portalInput(DefaultsStore& defaults, MainQueue& main
         return nullptr;
     }
     auto permission = std::make_unique<lp::PortalInputPermission>(*poster);
-    return std::make_unique<LinuxInput>(LinuxInput{
-        std::move(tokens), std::move(poster), std::move(permission), ui::portalPermissionTexts()});
+    return std::make_unique<LinuxInput>(LinuxInput{std::move(tokens),
+                                                   std::move(poster),
+                                                   std::move(permission),
+                                                   ui::portalPermissionTexts(),
+                                                   {}});
 }
 
 std::unique_ptr<LinuxInput> uinputInput(Log& log) {
@@ -90,9 +96,11 @@ std::unique_ptr<LinuxInput> uinputInput(Log& log) {
     }
     auto permission = std::make_unique<lp::UinputPermission>();
     const bool canInstallRule = permission->canInstallRule();
-    return std::make_unique<LinuxInput>(LinuxInput{nullptr, std::move(poster),
+    return std::make_unique<LinuxInput>(LinuxInput{nullptr,
+                                                   std::move(poster),
                                                    std::move(permission),
-                                                   ui::uinputPermissionTexts(canInstallRule)});
+                                                   ui::uinputPermissionTexts(canInstallRule),
+                                                   {}});
 }
 
 std::unique_ptr<LinuxInput> xtestInput() {
@@ -101,14 +109,17 @@ std::unique_ptr<LinuxInput> xtestInput() {
         return nullptr;
     }
     auto permission = std::make_unique<lp::XTestInputPermission>(poster.get());
-    return std::make_unique<LinuxInput>(
-        LinuxInput{nullptr, std::move(poster), std::move(permission), ui::x11PermissionTexts()});
+    return std::make_unique<LinuxInput>(LinuxInput{
+        nullptr, std::move(poster), std::move(permission), ui::x11PermissionTexts(), {}});
 }
 
 std::unique_ptr<LinuxInput> noX11Input() {
     return std::make_unique<LinuxInput>(
-        LinuxInput{nullptr, std::make_unique<lp::NullInputPoster>(),
-                   std::make_unique<lp::XTestInputPermission>(nullptr), ui::x11PermissionTexts()});
+        LinuxInput{nullptr,
+                   std::make_unique<lp::NullInputPoster>(),
+                   std::make_unique<lp::XTestInputPermission>(nullptr),
+                   ui::x11PermissionTexts(),
+                   {}});
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/settings_keys.h"
 #include "platform/linux/input/portal_handles.h"
 #include "platform/linux/input/portal_input_permission.h"
 #include "platform/linux/input/portal_remote_desktop_input_poster.h"
