@@ -204,7 +204,9 @@ void UsageStats::recordNudge(Date date) {
 }
 
 void UsageStats::recordUnverifiedNudge(Date date) {
-    record(date, [](UsageTotals& totals) { totals.unverifiedNudges = saturatingSum(totals.unverifiedNudges, 1); });
+    record(date, [](UsageTotals& totals) {
+        totals.unverifiedNudges = saturatingSum(totals.unverifiedNudges, 1);
+    });
 }
 
 void UsageStats::recordTeamsRelaunch(Date date) {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "support/temp_tree.h"
 #include "platform/workspace.h"
+#include "support/temp_tree.h"
 
 namespace lumeto::testing {
 

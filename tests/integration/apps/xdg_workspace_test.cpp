@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "integration/apps/stand_in_app.h"
+#include "support/integration/spawned_process.h"
 #include "support/temp_tree.h"
 #include "support/wait_until.h"
-#include "support/integration/spawned_process.h"
 
 namespace lumeto::testing {
 namespace {

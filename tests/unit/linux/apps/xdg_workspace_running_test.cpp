@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/linux/apps/xdg_workspace.h"
 #include "support/fake_proc.h"
 #include "support/temp_tree.h"
-#include "platform/linux/apps/xdg_workspace.h"
 
 namespace lumeto::testing {
 namespace {
