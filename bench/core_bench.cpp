@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Timings of the core's hot paths: one engine check, and one statistics save of a full history
 // into memory and into the real defaults file. Figures only; nothing here passes or fails.
 

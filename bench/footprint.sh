@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Lumeto's footprint beside the floors it is measured against, in one run on X11: `lumeto` with
 # its tray icon beside qt_tray_floor (a bare Qt tray icon with one timer a minute), and
 # `lumeto --headless` beside xlib_floor (plain Xlib making the same idle reads); then the X11

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Qt floor for the tray: an icon in the system tray with a tooltip and one timer a minute,
 // and nothing else. footprint.sh sets `lumeto`'s memory, start-up and wake-ups beside it.
 // SIGTERM ends it (the default action).

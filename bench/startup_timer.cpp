@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Times how long a program takes to come up, for footprint.sh, and stands in for a system tray.
 //
 //   startup_timer line PROGRAM [ARGS...]   exec → the first line on its stdout or stderr

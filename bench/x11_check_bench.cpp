@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Timings on a real X server ($DISPLAY; footprint.sh starts an Xvfb for them): one full engine
 // check on the X11 adapters, beside the bare Xlib round trips underneath it. Figures only;
 // nothing here passes or fails.

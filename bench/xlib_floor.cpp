@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The smallest program that does what Lumeto does on X11 while the user is at the desk: one
 // connection, and every interval one XScreenSaver idle query and one read of the SYNC IDLETIME
 // counter. Its memory, CPU time and wake-ups are the floor that footprint.sh sets Lumeto's

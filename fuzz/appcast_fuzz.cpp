@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary bytes to the appcast reader and checks what it promises about its result.
 #include <cstddef>
 #include <cstdint>

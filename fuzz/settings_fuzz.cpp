@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary bytes to the settings-file reader, and what it accepts back through the
 // writer: nothing may crash or run away, and what the writer does not refuse must read back as
 // settings.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Fails when a C++ file differs from what clang-format (the repo's .clang-format) makes of it.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Run by check-package.sh inside the clean root after lumeto was installed there: checks the
 # program, its manual page and installed files, and runs the headless engine under Xvfb.
 # Usage: check-package-inside.sh <version>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs lumeto_<version>_amd64.deb into a minimal Debian 12 root that has never seen the build
 # (made with mmdebstrap from the Debian archive apt reaches) with apt-get, so a missing
 # dependency fails loudly, and runs it there: --version, --help, man -w, the desktop entry,

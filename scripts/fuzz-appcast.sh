@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the appcast fuzzer with clang (libFuzzer, AddressSanitizer, UBSan) and runs it.
 # Usage: fuzz-appcast.sh [seconds=60] [build-dir=<repo>/build-fuzz]
 # FUZZ_NAME=settings runs the settings-file fuzzer instead (see fuzz-settings.sh).

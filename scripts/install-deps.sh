@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian 12 packages Lumeto needs. Usage: install-deps.sh run|test (test: also
 # the test and packaging tools)
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks the packages scripts/package.sh built: lintian on the source and binary packages (no
 # error, no warning that debian/*.lintian-overrides does not explain), the package's version
 # against `lumeto --version` of the program inside it, and that its maintainer scripts start no

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds Lumeto's Debian packages (source and binary) from the files of this checkout that git
 # knows of (committed, changed or new; ignored files such as build trees stay out) and prints
 # the folder they are left in: lumeto_<version>_amd64.deb, the .dsc and source tarball, the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs every dependency, builds Lumeto twice (plain, and under AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs every test in both builds, then builds the Debian package
 # and checks it with lintian (docs/packaging.md).

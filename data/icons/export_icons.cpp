@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes Lumeto's icons into a hicolor theme tree at build time, from the same drawing data and
 // renderer the tray and the windows use:
 //   <out>/hicolor/<n>x<n>/apps/org.lumeto.Lumeto.png   for each size of kPixelSizes

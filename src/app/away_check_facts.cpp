@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/away_check_facts.h"
 
 #include <algorithm>

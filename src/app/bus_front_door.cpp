@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/bus_front_door.h"
 
 #include <QDBusConnection>

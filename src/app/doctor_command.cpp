@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/doctor_command.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/linux_services.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/locale_from_environment.h"
 
 #include <cstdlib>

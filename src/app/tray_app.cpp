@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/tray_app.h"
 
 #include <sys/socket.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/update_dialog_on_demand.h"
 
 #include <utility>

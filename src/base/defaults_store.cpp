@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "base/defaults_store.h"
 
 #include <cstdlib>

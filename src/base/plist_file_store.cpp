@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "base/plist_file_store.h"
 
 #include "base/plist_codec.h"

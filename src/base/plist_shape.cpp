@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "base/plist_shape.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "base/settings_migration.h"
 
 #include "base/settings_keys.h"

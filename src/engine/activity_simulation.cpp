@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/activity_simulation.h"
 
 #include <cmath>

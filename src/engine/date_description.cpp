@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/date_description.h"
 
 #include <cmath>

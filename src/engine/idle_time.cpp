@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/idle_time.h"
 
 namespace lumeto {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/nudge_check.h"
 
 #include "engine/activity_simulation.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/nudge_verification.h"
 
 namespace lumeto {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/script_runner.h"
 
 namespace lumeto {

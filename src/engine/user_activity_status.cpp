@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/user_activity_status.h"
 
 namespace lumeto {

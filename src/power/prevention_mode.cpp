@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "power/prevention_mode.h"
 
 namespace lumeto {

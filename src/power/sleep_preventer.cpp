@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "power/sleep_preventer.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "stats/away_tracker.h"
 
 #include <algorithm>

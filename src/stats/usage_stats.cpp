@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "stats/usage_stats.h"
 
 #include <algorithm>

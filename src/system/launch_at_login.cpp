@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "system/launch_at_login.h"
 
 namespace lumeto {

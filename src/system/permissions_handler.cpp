@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "system/permissions_handler.h"
 
 namespace lumeto {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Settings files a fault-injection run found harmful, each loaded by the real store: none may
 // crash, hang or stall the start, and none may lose what the file held.
 #include <fcntl.h>

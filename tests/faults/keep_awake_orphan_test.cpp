@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keep-awake process must not outlive Lumeto, however Lumeto ends: here its owner is
 // killed with SIGKILL while the real systemd-inhibit holds a sleep inhibitor at the logind mock.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kill -9 at random moments while the settings file is being saved: after every kill the file
 // is a valid property list holding the last saved value or the one being saved, and the next
 // start leaves no temporary file behind.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saves the settings file over and over, as fast as it can, for the kill -9 campaign: each save
 // sets "counter" to one more than the file held, through the real store, and only once the
 // save has returned prints the value on its own line. Usage: settings_writer <file>

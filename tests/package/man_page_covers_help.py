@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Fails when an option or command that `lumeto --help` shows is missing from the manual page.
 
 Usage: man_page_covers_help.py <lumeto program> <manual page source>

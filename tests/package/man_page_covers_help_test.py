@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Cases of the man-page check's reading of help texts and troff sources."""
 
 import os

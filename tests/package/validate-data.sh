@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks one kind of Lumeto's installed data, as the build tree holds it, with the tool made for
 # it. Usage: validate-data.sh <check> <build dir> <source dir> [lumeto program]
 #   desktop    the desktop entry, with desktop-file-validate

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/manual_serial_queue.h"
 
 #include <algorithm>

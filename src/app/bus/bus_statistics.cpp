@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/bus/bus_statistics.h"
 
 #include <QDBusMetaType>

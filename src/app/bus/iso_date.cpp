@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/bus/iso_date.h"
 
 #include <QDateTime>

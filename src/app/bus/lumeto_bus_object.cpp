@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/bus/lumeto_bus_object.h"
 
 #include <QDBusMessage>

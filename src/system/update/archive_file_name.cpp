@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "system/update/archive_file_name.h"
 
 #include <cstddef>

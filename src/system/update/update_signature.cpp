@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "system/update/update_signature.h"
 
 #include <sodium.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "system/update/update_url_policy.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "system/update/updater.h"
 
 #include <cstdint>

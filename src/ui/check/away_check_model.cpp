@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/check/away_check_model.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/debug/debug_info_model.h"
 
 #include <cmath>

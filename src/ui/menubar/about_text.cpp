@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/menubar/about_text.h"
 
 namespace lumeto::ui {

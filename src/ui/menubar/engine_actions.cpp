@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/menubar/engine_actions.h"
 
 namespace lumeto::ui {

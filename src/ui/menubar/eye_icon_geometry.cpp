@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/menubar/eye_icon_geometry.h"
 
 namespace lumeto::ui {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/menubar/footer_menu_model.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/menubar/panel_header_model.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/menubar/pause_controls_model.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/menubar/stats_section_model.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/onboarding/linux_permission_texts.h"
 
 namespace lumeto::ui {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/onboarding/onboarding_model.h"
 
 namespace lumeto::ui {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/qt/eye_icon_renderer.h"
 
 #include <QPainter>

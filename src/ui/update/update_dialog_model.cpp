@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/update/update_dialog_model.h"
 
 #include <cstdio>

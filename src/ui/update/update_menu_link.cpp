@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/update/update_menu_link.h"
 
 namespace lumeto::ui {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gui/support/desktop_tools.h"
 
 #include <sys/wait.h>

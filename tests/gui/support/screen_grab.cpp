@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gui/support/screen_grab.h"
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gui/support/status_notifier_host.h"
 
 #include <QDBusArgument>

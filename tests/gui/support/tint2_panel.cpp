@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gui/support/tint2_panel.h"
 
 #include <fstream>

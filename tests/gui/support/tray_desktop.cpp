@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gui/support/tray_desktop.h"
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gui/support/x11_windows.h"
 
 #include <X11/Xlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/apps/autostart_login_item.h"
 
 #include <gtest/gtest.h>

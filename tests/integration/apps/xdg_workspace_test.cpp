@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/apps/xdg_workspace.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The uinput poster against the kernel: the device it makes is read back through libevdev
 // from its own node. Needs a writable /dev/uinput (as root: the node only has to exist; a user
 // needs the udev rule); where the kernel offers none, every case reports itself skipped.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 '''Freedesktop screen saver stand-in, shaped like KDE's: org.freedesktop.ScreenSaver served on
 /org/freedesktop/ScreenSaver and on /ScreenSaver.
 

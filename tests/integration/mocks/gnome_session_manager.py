@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 '''GNOME session manager stand-in: org.gnome.SessionManager on /org/gnome/SessionManager with
 Inhibit(s app_id, u toplevel_xid, s reason, u flags) -> u cookie, Uninhibit(u cookie) and
 IsInhibited(u flags) -> b. An unknown cookie is answered with GeneralError, as the real one does.

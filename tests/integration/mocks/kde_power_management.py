@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 '''KDE power management stand-in: one peer owning both services that inhibit sleep,
 org.freedesktop.PowerManagement (Inhibit and UnInhibit on /org/freedesktop/PowerManagement/Inhibit,
 interface org.freedesktop.PowerManagement.Inhibit) and org.freedesktop.ScreenSaver (Inhibit and

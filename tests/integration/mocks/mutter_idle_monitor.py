@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 '''GNOME Mutter idle monitor stand-in: org.gnome.Mutter.IdleMonitor on its Core object.
 
 Parameters:

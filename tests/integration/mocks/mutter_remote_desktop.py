@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 '''GNOME Mutter remote desktop stand-in: org.gnome.Mutter.RemoteDesktop and its sessions.
 
 CreateSession makes /org/gnome/Mutter/RemoteDesktop/Session/uN with the session interface;

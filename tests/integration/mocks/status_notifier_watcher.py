@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 '''Status notifier watcher stand-in: org.kde.StatusNotifierWatcher on /StatusNotifierWatcher,
 the registry a desktop's tray host keeps of the tray items of running programs.
 

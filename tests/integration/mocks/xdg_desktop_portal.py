@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 '''xdg-desktop-portal stand-in: the RemoteDesktop portal, scripted.
 
 Requests and sessions get the paths the portal's handle token scheme promises

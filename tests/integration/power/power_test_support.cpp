@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "power_test_support.h"
 
 #include <unistd.h>

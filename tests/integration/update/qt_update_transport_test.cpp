@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/update/qt_update_transport.h"
 
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The updater with the real transport, the real download folder and a local server: what a
 // user sees for each feed and archive the server hands out.
 #include <gmock/gmock.h>

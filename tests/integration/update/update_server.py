@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """A small HTTP server on 127.0.0.1 for the update tests.
 
 Usage: update_server.py ROUTES_JSON REQUEST_LOG [CERTIFICATE KEY]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/update/xdg_download_folder.h"
 
 #include <gmock/gmock.h>

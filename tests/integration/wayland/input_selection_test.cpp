@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which input path the composition root picks in a Wayland session, against the real headless
 // compositors, and what the first-run window then asks of the user.
 #include "app/linux_backends.h"

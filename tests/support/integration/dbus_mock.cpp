@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/integration/dbus_mock.h"
 
 #include <QDBusMessage>

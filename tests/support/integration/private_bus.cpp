@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/integration/private_bus.h"
 
 #include <fcntl.h>

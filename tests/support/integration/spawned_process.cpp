@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/integration/spawned_process.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/integration/wayland_compositor.h"
 
 #include <pwd.h>

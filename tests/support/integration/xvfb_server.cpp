@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/integration/xvfb_server.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The build's update settings as the program reads them. This test compiles the settings
 // file with settings of its own (see CMakeLists.txt): a feed address and key pasted with
 // stray blanks, no build number, a distribution package.

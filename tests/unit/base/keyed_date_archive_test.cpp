@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "base/keyed_date_archive.h"
 
 #include <gtest/gtest.h>

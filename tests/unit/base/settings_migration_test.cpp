@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "base/settings_migration.h"
 
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "base/thread_serial_queue.h"
 
 #include <gtest/gtest.h>

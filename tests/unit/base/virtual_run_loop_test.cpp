@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/virtual_run_loop.h"
 
 #include <gtest/gtest.h>

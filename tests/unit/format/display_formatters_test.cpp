@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "format/display_formatters.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/menubar/icon_svg.h"
 
 #include <gtest/gtest.h>

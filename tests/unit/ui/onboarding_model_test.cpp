@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/onboarding/onboarding_model.h"
 #include "ui/menubar/panel_header_model.h"
 #include "ui/onboarding/linux_permission_texts.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/menubar/options_section_model.h"
 
 #include <gtest/gtest.h>

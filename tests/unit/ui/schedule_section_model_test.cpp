@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/menubar/schedule_section_model.h"
 
 #include <gtest/gtest.h>

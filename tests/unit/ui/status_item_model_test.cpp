@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/menubar/status_item_model.h"
 
 #include <gtest/gtest.h>

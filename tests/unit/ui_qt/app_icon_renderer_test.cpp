@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/qt/app_icon_renderer.h"
 
 #include <gtest/gtest.h>

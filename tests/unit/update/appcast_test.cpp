@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "system/update/appcast.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "system/update/archive_file_name.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "system/update/version_order.h"
 
 #include <gtest/gtest.h>

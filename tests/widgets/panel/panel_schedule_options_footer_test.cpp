@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 // The engine and its fakes before any Qt header: Qt defines the word "emit" as a macro.

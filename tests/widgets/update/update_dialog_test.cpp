@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "update_rig.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/qt/windows/about_box.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/widgets/panel_rig.h"
 
 #include "ui/qt/windows/debug_window.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/fake_platform.h"
 #include "support/virtual_run_loop.h"
 #include "ui/onboarding/linux_permission_texts.h"

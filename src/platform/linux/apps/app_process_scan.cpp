@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/apps/app_process_scan.h"
 
 #include <dirent.h>

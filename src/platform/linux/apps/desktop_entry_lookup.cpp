@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/apps/desktop_entry_lookup.h"
 
 #include <pwd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/apps/detached_spawn.h"
 
 #include <fcntl.h>

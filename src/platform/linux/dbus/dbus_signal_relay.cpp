@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/dbus/dbus_signal_relay.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/dbus/name_owner.h"
 
 #include <QDBusConnectionInterface>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/dbus/owned_bus_connection.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/event_loop/qt_main_queue.h"
 
 #include <QCoreApplication>

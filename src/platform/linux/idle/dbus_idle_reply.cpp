@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/idle/dbus_idle_reply.h"
 
 #include <QMetaType>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/idle/freedesktop_idle_time_source.h"
 
 #include <QDBusConnectionInterface>

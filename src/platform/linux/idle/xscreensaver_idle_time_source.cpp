@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/idle/xscreensaver_idle_time_source.h"
 
 #include <X11/Xlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/input/mutter_remote_desktop_input_poster.h"
 
 #include "platform/linux/dbus/name_owner.h"

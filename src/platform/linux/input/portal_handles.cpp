@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/input/portal_handles.h"
 
 namespace lumeto::linux_platform {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/input/portal_remote_desktop_input_poster.h"
 
 #include <QDBusConnectionInterface>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/input/portal_session_starter.h"
 
 #include <QDBusArgument>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/input/restore_token_store.h"
 
 #include "base/defaults_store.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/input/xtest_input_poster.h"
 
 #include <X11/Xlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/power/gnome_session_inhibitor.h"
 
 #include <QString>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/power/inhibitor_bus.h"
 
 #include <utility>

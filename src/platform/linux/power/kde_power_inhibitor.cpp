@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/power/kde_power_inhibitor.h"
 
 #include <QString>

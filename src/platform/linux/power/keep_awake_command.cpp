@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/power/keep_awake_command.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/power/keep_awake_leftovers.h"
 
 #include <signal.h>

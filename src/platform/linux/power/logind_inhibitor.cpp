@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/power/logind_inhibitor.h"
 
 #include <fcntl.h>

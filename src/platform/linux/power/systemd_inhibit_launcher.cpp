@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/power/systemd_inhibit_launcher.h"
 
 #include <fcntl.h>

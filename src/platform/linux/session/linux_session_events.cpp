@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/session/linux_session_events.h"
 
 #include <QtGlobal>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/session/logind_lock_source.h"
 
 #include <QDBusArgument>

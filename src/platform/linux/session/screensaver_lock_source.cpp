@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/session/screensaver_lock_source.h"
 
 #include <QMetaType>

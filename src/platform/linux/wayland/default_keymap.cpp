@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/wayland/default_keymap.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/wayland/wayland_idle_time_source.h"
 
 #include <wayland-client.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/wayland/wlr_virtual_input_poster.h"
 
 #include <wayland-client.h>

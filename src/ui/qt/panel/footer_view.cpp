@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/qt/panel/footer_view.h"
 
 #include <QEvent>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/qt/panel/option_row.h"
 
 #include <QGraphicsOpacityEffect>

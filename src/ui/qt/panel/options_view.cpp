@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/qt/panel/options_view.h"
 
 #include <QVBoxLayout>

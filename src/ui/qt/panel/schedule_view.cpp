@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/qt/panel/schedule_view.h"
 
 #include <QAbstractButton>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/qt/tray/panel_placement.h"
 
 #include <algorithm>

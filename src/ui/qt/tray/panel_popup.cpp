@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/qt/tray/panel_popup.h"
 
 #include <QPainter>

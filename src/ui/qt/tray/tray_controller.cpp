@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/qt/tray/tray_controller.h"
 
 #include <QAction>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/qt/widgets/app_icon.h"
 
 #include <QPixmap>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/qt/widgets/look_label.h"
 
 #include <QApplication>

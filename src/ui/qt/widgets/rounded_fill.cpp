@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/qt/widgets/rounded_fill.h"
 
 #include <QPainter>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/qt/widgets/symbol_icons.h"
 
 #include <QPainter>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/qt/widgets/toggle_switch.h"
 
 #include <QPainter>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/qt/windows/debug_window.h"
 
 #include <QHBoxLayout>

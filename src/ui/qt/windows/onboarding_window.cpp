@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/qt/windows/onboarding_window.h"
 
 #include <algorithm>

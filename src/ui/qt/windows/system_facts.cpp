@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/qt/windows/system_facts.h"
 
 #include <sys/utsname.h>

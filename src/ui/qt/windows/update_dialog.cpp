@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/qt/windows/update_dialog.h"
 
 #include <QEvent>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/qt/windows/window_setup.h"
 
 #include <QString>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/apps/desktop_entry.h"
 
 #include <fcntl.h>

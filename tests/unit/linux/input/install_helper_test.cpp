@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The packaged helper and polkit action as this build configures them. The helper is only
 // ever run as an unprivileged user here (through setpriv when the tests run as root), so its
 // root-side steps never touch this machine.

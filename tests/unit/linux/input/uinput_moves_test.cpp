@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/input/uinput_moves.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/wayland/idle_clock.h"
 
 #include <gtest/gtest.h>
