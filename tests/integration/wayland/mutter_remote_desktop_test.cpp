@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QDBusConnectionInterface>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -34,6 +35,26 @@ bool waitUntilIdle(MutterIdleTimeSource& idle) {
     return pollUntil([&] { return idleNow(idle) >= idleSeconds; });
 }
 
+// The compositor's clock went back during `nudge`: afterwards it reads no more than the time the
+// nudge and the reading took, however slow a loaded machine makes them (without a reset it would
+// read that time plus what it read before).
+template <typename Nudge>
+::testing::AssertionResult resetsTheClock(MutterIdleTimeSource& idle, Nudge nudge) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!nudge()) {
+        return ::testing::AssertionFailure() << "the nudge failed";
+    }
+    const double after = idleNow(idle);
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    constexpr double readingSlack = 0.1;
+    if (after <= took + readingSlack) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << "idle reads " << after << " s after a nudge that began " << took << " s ago";
+}
+
 std::string skipReason(const HeadlessCompositor::Options& options) {
     return HeadlessCompositor::unavailableReason(CompositorKind::Mutter, options);
 }
@@ -56,12 +77,11 @@ TEST(MutterRemoteDesktopTest, TheJiggleAndF15EachResetTheCompositorsIdleClock) {
     EXPECT_GT(idleNow(idle), first);
 
     LogCapture log;
-    ASSERT_TRUE(jiggleOnWorker(poster, log)) << ::testing::PrintToString(log.lines());
-    EXPECT_LT(idleNow(idle), 1.0);
+    EXPECT_TRUE(resetsTheClock(idle, [&] { return jiggleOnWorker(poster, log); }))
+        << ::testing::PrintToString(log.lines());
 
     ASSERT_TRUE(waitUntilIdle(idle));
-    ASSERT_TRUE(pressF15OnWorker(poster));
-    EXPECT_LT(idleNow(idle), 1.0);
+    EXPECT_TRUE(resetsTheClock(idle, [&] { return pressF15OnWorker(poster); }));
     EXPECT_FALSE(poster.refusesSessions());
 }
 
@@ -100,8 +120,8 @@ TEST(MutterRemoteDesktopTest, AfterTheCompositorRestartsTheNudgeWorksAgain) {
 
     MutterIdleTimeSource idle(mutter.sessionBus());
     ASSERT_TRUE(waitUntilIdle(idle));
-    ASSERT_TRUE(jiggleOnWorker(poster, log)) << ::testing::PrintToString(log.lines());
-    EXPECT_LT(idleNow(idle), 1.0);
+    EXPECT_TRUE(resetsTheClock(idle, [&] { return jiggleOnWorker(poster, log); }))
+        << ::testing::PrintToString(log.lines());
 }
 
 TEST(MutterRemoteDesktopTest, XTestIntoXwaylandLeavesTheCompositorsClockRunning) {
@@ -136,8 +156,7 @@ TEST(MutterRemoteDesktopTest, XTestIntoXwaylandLeavesTheCompositorsClockRunning)
 
     // Our own path on the same compositor does reset it.
     MutterRemoteDesktopInputPoster poster(QString::fromStdString(mutter.sessionBusAddress()));
-    ASSERT_TRUE(jiggleOnWorker(poster, log));
-    EXPECT_LT(idleNow(idle), 1.0);
+    EXPECT_TRUE(resetsTheClock(idle, [&] { return jiggleOnWorker(poster, log); }));
 }
 
 }  // namespace
