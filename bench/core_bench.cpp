@@ -4,7 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -16,27 +15,16 @@
 #include "base/log.h"
 #include "base/plist_file_store.h"
 #include "engine/script_runner.h"
-#include "power/sleep_preventer.h"
 #include "stats/usage_stats.h"
-#include "support/fake_platform.h"
-#include "support/manual_serial_queue.h"
+#include "support/engine_rig.h"
 #include "support/memory_defaults_store.h"
-#include "support/scripted_random.h"
+#include "support/temp_tree.h"
 #include "support/virtual_run_loop.h"
 
 namespace lumeto {
 namespace {
 
-using testing::FakeIdleTimeSource;
-using testing::FakeInputPoster;
-using testing::FakeKeepAwakeLauncher;
-using testing::FakePowerAssertions;
-using testing::FakeSessionEvents;
-using testing::FakeWorkspace;
-using testing::ManualSerialQueue;
 using testing::MemoryDefaultsStore;
-using testing::RecordingSleeper;
-using testing::ScriptedRandom;
 using testing::VirtualRunLoop;
 
 // Monday 2025-03-03 10:00 UTC: a working day and hour, whatever the schedule.
@@ -47,59 +35,46 @@ constexpr int kHistoryDays = UsageStats::keepDays + 1;
 
 void discardLine(std::string_view /*line*/) {}
 
-// The engine over fakes on virtual time, wired as the engine's unit tests wire it, with a log
-// that throws its lines away.
-struct EngineRig {
-    EngineRig() {
-        idle.setIdle(300);  // the user is away, so every check schedules a nudge
-        engine = std::make_unique<ScriptRunner>(
-            EngineServices{loop, loop, simulation, sleeper, random, log, defaults, calendar, idle,
-                           input, session, workspace, preventer, stats});
+// The engine over fakes on virtual time, as the engine's unit tests build it, with a log that
+// throws its lines away.
+struct AwayUserEngine {
+    AwayUserEngine() {
+        rig.idle.setIdle(300);  // the user is away, so every check schedules a nudge
+        rig.start({.log = &log});
+        rig.input.onPost = nullptr;  // the fake idle clock does not hear the nudges
         pump();
     }
 
     // Runs the scheduled nudge and the work it posted to the main queue.
     void pump() {
-        simulation.runDue();
-        loop.runPending();
+        rig.simulation.runDue();
+        rig.loop.runPending();
     }
 
     // The fakes record every call; keep those records from growing across iterations.
     void forgetRecords() {
-        input.moves.clear();
-        random.requests.clear();
-        sleeper.sleeps.clear();
-        defaults.writes.clear();
+        rig.input.moves.clear();
+        rig.random.requests.clear();
+        rig.sleeper.sleeps.clear();
+        rig.defaults.writes.clear();
+        rig.logs.clear();  // what the sleep preventer and the statistics said
     }
 
-    VirtualRunLoop loop{kMonday};
-    ManualSerialQueue simulation{loop};
-    RecordingSleeper sleeper;
-    ScriptedRandom random;
     Log log{discardLine};
-    MemoryDefaultsStore defaults;
-    Calendar calendar{"UTC", "en_US"};
-    FakeIdleTimeSource idle;
-    FakeInputPoster input;
-    FakeSessionEvents session;
-    FakeWorkspace workspace;
-    FakePowerAssertions assertions;
-    FakeKeepAwakeLauncher launcher;
-    SleepPreventer preventer{assertions, launcher, log};
-    UsageStats stats{defaults, calendar, loop, loop, log};
-    std::unique_ptr<ScriptRunner> engine;
+    testing::EngineRig rig{kMonday};
 };
 
 // One check of an away user at a fixed moment: idle reading, streak accounting, status and its
 // announcement, the log lines, the sleep-prevention check, and the nudge it schedules (pointer
 // path, statistics update and save) with the main-queue work that follows.
 void BM_EngineCheckIdleUser(benchmark::State& state) {
-    EngineRig rig;
+    AwayUserEngine away;
+    testing::EngineRig& rig = away.rig;
     const auto nudgesBefore = rig.stats.lifetime().nudges;
     for (auto _ : state) {
         rig.engine->performCheck();
-        rig.pump();
-        rig.forgetRecords();
+        away.pump();
+        away.forgetRecords();
         benchmark::DoNotOptimize(rig.engine->currentStatus());
         benchmark::DoNotOptimize(rig.stats.lifetime().nudges);
     }
@@ -168,40 +143,12 @@ void BM_StatsSaveToMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_StatsSaveToMemory);
 
-// A private folder under the system's temporary directory, removed afterwards.
-class TemporaryFolder {
-  public:
-    TemporaryFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lumeto-bench-XXXXXX");
-        if (mkdtemp(pattern.data()) != nullptr) {
-            path_ = pattern;
-        }
-    }
-    ~TemporaryFolder() {
-        if (!path_.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(path_, ignored);
-        }
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
-
 // The same save onto the real defaults file: two atomic rewrites (temporary file, fsync,
 // rename) per nudge.
 void BM_StatsSaveToPlistFile(benchmark::State& state) {
-    TemporaryFolder folder;
-    if (folder.path().empty()) {
-        state.SkipWithError("could not create a temporary folder");
-        return;
-    }
+    const testing::TempTree folder("lumeto-bench");
     Log log{discardLine};
-    PlistFileStore store(folder.path() / "org.lumeto.Lumeto.plist", log);
+    PlistFileStore store(folder.folder() / "org.lumeto.Lumeto.plist", log);
     recordNudges<PlistFileStore>(state, store, [](PlistFileStore&) {});
     std::error_code error;
     const auto fileSize = std::filesystem::file_size(store.path(), error);

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -19,30 +18,16 @@
 #include "base/calendar.h"
 #include "base/log.h"
 #include "engine/script_runner.h"
+#include "platform/linux/idle/xsync_idle_counter.h"
 #include "platform/linux/idle/xsync_idle_time_source.h"
 #include "platform/linux/input/xtest_input_poster.h"
-#include "power/sleep_preventer.h"
-#include "stats/usage_stats.h"
-#include "support/fake_platform.h"
-#include "support/manual_serial_queue.h"
-#include "support/memory_defaults_store.h"
-#include "support/scripted_random.h"
-#include "support/virtual_run_loop.h"
+#include "support/engine_rig.h"
 
 namespace lumeto {
 namespace {
 
 using linux_platform::XSyncIdleTimeSource;
 using linux_platform::XTestInputPoster;
-using testing::FakeKeepAwakeLauncher;
-using testing::FakePowerAssertions;
-using testing::FakeSessionEvents;
-using testing::FakeWorkspace;
-using testing::ManualSerialQueue;
-using testing::MemoryDefaultsStore;
-using testing::RecordingSleeper;
-using testing::ScriptedRandom;
-using testing::VirtualRunLoop;
 
 // Monday 2025-03-03 10:00 UTC: a working day and hour, whatever the schedule.
 constexpr Date kMonday{1'740'996'000.0};
@@ -50,21 +35,19 @@ constexpr Date kMonday{1'740'996'000.0};
 void discardLine(std::string_view /*line*/) {}
 
 // The engine as the program builds it on X11 (idle time from the SYNC IDLETIME counter, input
-// through XTEST), with fakes for the rest: virtual clock and queues, settings in memory, no
-// session bus, a log that throws its lines away.
+// through XTEST), with the engine rig's fakes for the rest: virtual clock and queues, settings in
+// memory, no session bus, and a log that throws its lines away.
 struct X11EngineRig {
     X11EngineRig() {
         if (!idle.isAvailable() || !input.isAvailable()) {
             return;
         }
         makeUserActive();
-        engine = std::make_unique<ScriptRunner>(
-            EngineServices{loop, loop, simulation, sleeper, random, log, defaults, calendar, idle,
-                           input, session, workspace, preventer, stats});
-        loop.runPending();
+        rig.start({.log = &log, .idleTime = &idle, .input = &input});
+        rig.loop.runPending();
     }
 
-    bool ready() const { return engine != nullptr; }
+    bool ready() const { return rig.engine != nullptr; }
 
     // Right after Xvfb starts its IDLETIME counter is small, so the check finds the user
     // active. On a display left untouched for about the idle threshold it would take the away
@@ -82,22 +65,10 @@ struct X11EngineRig {
         }
     }
 
-    VirtualRunLoop loop{kMonday};
-    ManualSerialQueue simulation{loop};
-    RecordingSleeper sleeper;
-    ScriptedRandom random;
     Log log{discardLine};
-    MemoryDefaultsStore defaults;
-    Calendar calendar{"UTC", "en_US"};
     XSyncIdleTimeSource idle;
     XTestInputPoster input;
-    FakeSessionEvents session;
-    FakeWorkspace workspace;
-    FakePowerAssertions assertions;
-    FakeKeepAwakeLauncher launcher;
-    SleepPreventer preventer{assertions, launcher, log};
-    UsageStats stats{defaults, calendar, loop, loop, log};
-    std::unique_ptr<ScriptRunner> engine;
+    testing::EngineRig rig{kMonday};
 };
 
 // One timer-driven check with the user at the desk: working-hours and lock tests, the IDLETIME
@@ -105,23 +76,23 @@ struct X11EngineRig {
 // main queue and applied, the "User is active" line, and the sleep-prevention health check.
 // This is what the program does every check interval while someone is working.
 void BM_EngineCheckActiveUserX11(benchmark::State& state) {
-    X11EngineRig rig;
-    if (!rig.ready()) {
+    X11EngineRig x11;
+    if (!x11.ready()) {
         state.SkipWithError("no X display with the SYNC IDLETIME counter and XTEST");
         return;
     }
     std::int64_t activeChecks = 0;
     for (auto _ : state) {
-        rig.engine->performCheck();
-        rig.loop.runPending();
-        activeChecks += rig.engine->currentStatus() == UserActivityStatus::active ? 1 : 0;
+        x11.rig.engine->performCheck();
+        x11.rig.loop.runPending();
+        activeChecks += x11.rig.engine->currentStatus() == UserActivityStatus::active ? 1 : 0;
     }
     // 1 when every check took the active path, as it should here; below 1 means some checks
     // found the user away and scheduled nudges, and the figure is not the one described above.
     state.counters["active_path"] =
         static_cast<double>(activeChecks) / static_cast<double>(state.iterations());
-    state.counters["idle_s"] = rig.engine->lastIdleTime();
-    state.counters["nudges_scheduled"] = static_cast<double>(rig.simulation.pendingCount());
+    state.counters["idle_s"] = x11.rig.engine->lastIdleTime();
+    state.counters["nudges_scheduled"] = static_cast<double>(x11.rig.simulation.pendingCount());
 }
 BENCHMARK(BM_EngineCheckActiveUserX11)->Unit(benchmark::kMicrosecond);
 
@@ -164,36 +135,13 @@ void BM_XScreenSaverQueryInfo(benchmark::State& state) {
 }
 BENCHMARK(BM_XScreenSaverQueryInfo)->Unit(benchmark::kMicrosecond);
 
-XSyncCounter findIdleCounter(Display* display) {
-    int eventBase = 0;
-    int errorBase = 0;
-    int major = 0;
-    int minor = 0;
-    if (XSyncQueryExtension(display, &eventBase, &errorBase) == False ||
-        XSyncInitialize(display, &major, &minor) == False) {
-        return None;
-    }
-    int count = 0;
-    XSyncSystemCounter* counters = XSyncListSystemCounters(display, &count);
-    if (counters == nullptr) {
-        return None;
-    }
-    XSyncCounter found = None;
-    for (int i = 0; i < count; ++i) {
-        if (counters[i].name != nullptr && std::strcmp(counters[i].name, "IDLETIME") == 0) {
-            found = counters[i].counter;
-            break;
-        }
-    }
-    XSyncFreeSystemCounterList(counters);
-    return found;
-}
-
 // One XSyncQueryCounter request on the IDLETIME counter and its reply: the round trip inside
 // the engine's idle reading on X11.
 void BM_XSyncQueryIdleCounter(benchmark::State& state) {
     BareDisplay x;
-    const XSyncCounter counter = x.display != nullptr ? findIdleCounter(x.display) : None;
+    // The counter as the program's adapter finds it.
+    const XSyncCounter counter =
+        x.display != nullptr ? linux_platform::findIdleTimeCounter(x.display) : None;
     if (counter == None) {
         state.SkipWithError("no X display with the SYNC IDLETIME counter");
         return;

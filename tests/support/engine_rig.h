@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <ctime>
 #include <memory>
 
 #include "base/calendar.h"
@@ -13,25 +12,21 @@
 #include "support/manual_serial_queue.h"
 #include "support/memory_defaults_store.h"
 #include "support/scripted_random.h"
+#include "support/utc.h"
 #include "support/virtual_run_loop.h"
 
 namespace lumeto::testing {
 
-// A UTC instant from its parts.
-inline Date utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-    std::tm parts{};
-    parts.tm_year = year - 1900;
-    parts.tm_mon = month - 1;
-    parts.tm_mday = day;
-    parts.tm_hour = hour;
-    parts.tm_min = minute;
-    parts.tm_sec = second;
-    return Date{static_cast<double>(timegm(&parts))};
-}
-
-// Real adapters a test runs the engine over instead of the rig's fakes; null: the fake.
+// What a test or benchmark runs the engine over instead of the rig's fakes (real adapters, a
+// real simulation thread); null: the rig's own. The caller keeps them alive longer than the
+// engine, and stops a simulation queue of its own before the engine goes.
 struct EngineParts {
+    SerialQueue* simulationQueue = nullptr;
+    Sleeper* sleeper = nullptr;
+    RandomSource* random = nullptr;
+    Log* log = nullptr;  // e.g. one that keeps nothing, for a benchmark
     IdleTimeSource* idleTime = nullptr;
+    InputPoster* input = nullptr;
     SessionEvents* sessionEvents = nullptr;
     Workspace* workspace = nullptr;
 };
@@ -55,20 +50,21 @@ struct EngineRig {
     }
 
     EngineServices services(const EngineParts& own = {}) {
-        return EngineServices{.clock = loop,
-                              .mainQueue = loop,
-                              .simulationQueue = simulation,
-                              .sleeper = sleeper,
-                              .random = random,
-                              .log = logs.log,
-                              .defaults = defaults,
-                              .calendar = calendar,
-                              .idleTime = own.idleTime ? *own.idleTime : idle,
-                              .input = input,
-                              .sessionEvents = own.sessionEvents ? *own.sessionEvents : session,
-                              .workspace = own.workspace ? *own.workspace : workspace,
-                              .sleepPreventer = preventer,
-                              .usageStats = stats};
+        return EngineServices{
+            .clock = loop,
+            .mainQueue = loop,
+            .simulationQueue = own.simulationQueue ? *own.simulationQueue : simulation,
+            .sleeper = own.sleeper ? *own.sleeper : sleeper,
+            .random = own.random ? *own.random : random,
+            .log = own.log ? *own.log : logs.log,
+            .defaults = defaults,
+            .calendar = calendar,
+            .idleTime = own.idleTime ? *own.idleTime : idle,
+            .input = own.input ? *own.input : input,
+            .sessionEvents = own.sessionEvents ? *own.sessionEvents : session,
+            .workspace = own.workspace ? *own.workspace : workspace,
+            .sleepPreventer = preventer,
+            .usageStats = stats};
     }
 
     VirtualRunLoop loop;

@@ -1,35 +1,46 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace lumeto::testing {
 
-// A private temporary folder, removed with everything in it when the object goes.
+// A private temporary folder, `<parent>/<prefix>-XXXXXX`, removed with everything in it when the
+// object goes (folders a test made unreadable included). The one temporary-folder helper of the
+// tests and benchmarks; throws when the folder cannot be made.
 class TempTree {
   public:
-    TempTree() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "lumeto-workspace-XXXXXX").string();
+    explicit TempTree(
+        std::string_view prefix = "lumeto-test",
+        const std::filesystem::path& parent = std::filesystem::temp_directory_path()) {
+        std::string pattern = (parent / (std::string(prefix) + "-XXXXXX")).string();
         if (::mkdtemp(pattern.data()) == nullptr) {
-            ADD_FAILURE() << "cannot create a temporary folder";
+            throw std::runtime_error("cannot create a temporary folder like " + pattern);
         }
         root_ = pattern;
     }
     ~TempTree() {
+        namespace fs = std::filesystem;
         std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
+        for (const auto& entry : fs::recursive_directory_iterator(root_, ignored)) {
+            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+        }
+        fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(root_, ignored);
     }
     TempTree(const TempTree&) = delete;
     TempTree& operator=(const TempTree&) = delete;
 
     const std::string& root() const { return root_; }
+    std::filesystem::path folder() const { return root_; }
     std::string path(const std::string& relative) const { return root_ + "/" + relative; }
 
     // Writes a file below the root, creating its folders; returns its absolute path.

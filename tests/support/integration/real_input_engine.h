@@ -5,16 +5,11 @@
 #include <memory>
 #include <optional>
 
-#include "base/calendar.h"
 #include "base/random_source.h"
 #include "base/thread_serial_queue.h"
 #include "engine/script_runner.h"
-#include "power/sleep_preventer.h"
-#include "stats/usage_stats.h"
-#include "support/fake_platform.h"
+#include "support/engine_rig.h"
 #include "support/log_capture.h"
-#include "support/memory_defaults_store.h"
-#include "support/virtual_run_loop.h"
 #include "support/wait_until.h"
 
 namespace lumeto::testing {
@@ -24,10 +19,12 @@ namespace lumeto::testing {
 // main queue is virtual and run by the test while it waits.
 class RealInputEngine {
   public:
-    RealInputEngine(IdleTimeSource& idle, InputPoster& input) : idle_(idle), input_(input) {
-        engine_ = std::make_unique<ScriptRunner>(
-            EngineServices{loop_, loop_, *simulation_, sleeper_, random_, logs_.log, defaults_,
-                           calendar_, idle_, input_, session_, workspace_, preventer_, stats_});
+    RealInputEngine(IdleTimeSource& idle, InputPoster& input) {
+        rig_.start({.simulationQueue = simulation_.get(),
+                    .sleeper = &sleeper_,
+                    .random = &random_,
+                    .idleTime = &idle,
+                    .input = &input});
     }
     ~RealInputEngine() { simulation_.reset(); }
     RealInputEngine(const RealInputEngine&) = delete;
@@ -35,35 +32,24 @@ class RealInputEngine {
 
     // "Test now": one nudge and its check; the outcome, once the check has finished.
     std::optional<NudgeCheck> testNudge() {
-        engine_->testNudge();
+        engine().testNudge();
         waitUntil(
             [&] {
-                loop_.runPending();
-                return engine_->lastNudgeCheck().has_value();
+                rig_.loop.runPending();
+                return engine().lastNudgeCheck().has_value();
             },
             std::chrono::seconds(30));
-        return engine_->lastNudgeCheck();
+        return engine().lastNudgeCheck();
     }
 
-    ScriptRunner& engine() { return *engine_; }
-    LogCapture& logs() { return logs_; }
+    ScriptRunner& engine() { return *rig_.engine; }
+    LogCapture& logs() { return rig_.logs; }
 
   private:
-    VirtualRunLoop loop_;
+    // These outlive the engine inside the rig.
     ThreadSleeper sleeper_;
     SystemRandomSource random_;
-    LogCapture logs_;
-    MemoryDefaultsStore defaults_;
-    Calendar calendar_{"UTC", "en_US"};
-    IdleTimeSource& idle_;
-    InputPoster& input_;
-    FakeSessionEvents session_;
-    FakeWorkspace workspace_;
-    FakePowerAssertions assertions_;
-    FakeKeepAwakeLauncher launcher_;
-    SleepPreventer preventer_{assertions_, launcher_, logs_.log};
-    UsageStats stats_{defaults_, calendar_, loop_, loop_, logs_.log};
-    std::unique_ptr<ScriptRunner> engine_;
+    EngineRig rig_;
     // Stopped before the engine goes.
     std::unique_ptr<ThreadSerialQueue> simulation_ =
         std::make_unique<ThreadSerialQueue>("org.lumeto.Lumeto.simulation");

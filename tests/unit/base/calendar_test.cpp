@@ -10,16 +10,10 @@
 #include <thread>
 #include <vector>
 
+#include "support/utc.h"
+
 namespace lumeto::testing {
 namespace {
-
-// The instant of a UTC wall time.
-Date utc(int year, unsigned month, unsigned day, int hour = 0, int minute = 0, double second = 0) {
-    const std::chrono::sys_days date{std::chrono::year{year} / std::chrono::month{month} /
-                                     std::chrono::day{day}};
-    const double days = static_cast<double>(date.time_since_epoch().count());
-    return Date{days * 86400.0 + hour * 3600.0 + minute * 60.0 + second};
-}
 
 // ICU 72 (CLDR 42) puts a narrow no-break space between the time and AM/PM in US English.
 const std::string kNnbsp = "\u202F";

@@ -5,36 +5,12 @@
 #include <X11/extensions/sync.h>
 
 #include <cstdint>
-#include <cstring>
+
+#include "platform/linux/idle/xsync_idle_counter.h"
 
 namespace lumeto::linux_platform {
 
 namespace {
-
-XSyncCounter findIdleCounter(Display* display) {
-    int eventBase = 0;
-    int errorBase = 0;
-    int major = 0;
-    int minor = 0;
-    if (XSyncQueryExtension(display, &eventBase, &errorBase) == False ||
-        XSyncInitialize(display, &major, &minor) == False) {
-        return None;
-    }
-    int count = 0;
-    XSyncSystemCounter* counters = XSyncListSystemCounters(display, &count);
-    if (counters == nullptr) {
-        return None;
-    }
-    XSyncCounter found = None;
-    for (int i = 0; i < count; ++i) {
-        if (counters[i].name != nullptr && std::strcmp(counters[i].name, "IDLETIME") == 0) {
-            found = counters[i].counter;
-            break;
-        }
-    }
-    XSyncFreeSystemCounterList(counters);
-    return found;
-}
 
 std::int64_t toInt64(const XSyncValue& value) {
     const std::uint64_t high = static_cast<std::uint32_t>(value.hi);
@@ -45,7 +21,7 @@ std::int64_t toInt64(const XSyncValue& value) {
 
 XSyncIdleTimeSource::XSyncIdleTimeSource(const std::string& displayName) : display_(displayName) {
     if (display_.isUsable()) {
-        counter_ = findIdleCounter(display_.get());
+        counter_ = findIdleTimeCounter(display_.get());
     }
 }
 
