@@ -7,7 +7,7 @@
 
 namespace lumeto::bus {
 
-QString stateName(const ui::StatusInputs& inputs) {
+QString stateName(const ui::EngineSnapshot& inputs) {
     if (inputs.pausedUntil) {
         return QStringLiteral("paused");
     }
@@ -30,7 +30,7 @@ QVariantMap busProperties(const ScriptRunner& runner, const BackendNames& backen
     };
     return {
         {QStringLiteral("Enabled"), runner.isRunning()},
-        {QStringLiteral("State"), stateName(ui::statusInputs(runner))},
+        {QStringLiteral("State"), stateName(ui::engineSnapshot(runner))},
         {QStringLiteral("PausedUntil"), optionalIso(runner.pausedUntil())},
         {QStringLiteral("IdleSeconds"), runner.lastIdleTime()},
         {QStringLiteral("LastNudge"), optionalIso(runner.lastSimulationDate())},

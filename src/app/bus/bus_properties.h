@@ -21,7 +21,7 @@ struct BackendNames {
 
 // "paused" (a timed pause), "off", "paused-while-locked", "outside-working-hours" or "active":
 // the first that holds, in the order the panel's status line uses.
-QString stateName(const ui::StatusInputs& inputs);
+QString stateName(const ui::EngineSnapshot& inputs);
 
 // Every property of the interface, keyed by its D-Bus name, as the engine has it now.
 QVariantMap busProperties(const ScriptRunner& runner, const BackendNames& backends,

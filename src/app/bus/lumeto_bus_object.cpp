@@ -66,7 +66,7 @@ bool LumetoBusObject::enabled() const {
     return services_.engine.isRunning();
 }
 QString LumetoBusObject::state() const {
-    return stateName(ui::statusInputs(services_.engine));
+    return stateName(ui::engineSnapshot(services_.engine));
 }
 QString LumetoBusObject::pausedUntil() const {
     return current("PausedUntil").toString();

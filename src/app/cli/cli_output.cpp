@@ -30,7 +30,7 @@ QJsonObject figuresJson(const QVariantMap& map) {
 
 std::string statusText(const QVariantMap& properties, const DisplayFormatters& formatters) {
     const QString state = properties.value(QStringLiteral("State")).toString();
-    ui::StatusInputs inputs;
+    ui::EngineSnapshot inputs;
     inputs.pausedUntil =
         bus::dateFromIso(properties.value(QStringLiteral("PausedUntil")).toString());
     inputs.isRunning = properties.value(QStringLiteral("Enabled")).toBool();

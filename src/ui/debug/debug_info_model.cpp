@@ -151,11 +151,11 @@ DebugInfo DebugInfoModel::info() const {
         .isScreenLocked = engine_.isScreenLocked(),
         .pauseWhenLocked = engine_.pauseWhenLocked(),
     };
-    const DebugSystemFacts facts = systemFacts_ ? systemFacts_() : DebugSystemFacts{};
-    return debugInfo(values, accessibilityGranted_, facts, clock_.now());
+    return debugInfo(values, accessibilityGranted_, facts_, clock_.now());
 }
 
 void DebugInfoModel::appear() {
+    facts_ = systemFacts_ ? systemFacts_() : DebugSystemFacts{};
     accessibilityGranted_ = permissions_.isAccessibilityTrusted();
 }
 

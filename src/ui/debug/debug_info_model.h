@@ -29,7 +29,7 @@ struct DebugEngineValues {
     bool pauseWhenLocked = false;
 };
 
-// Facts about the environment, gathered by the platform layer at each redraw.
+// Facts about the environment, gathered by the platform layer each time the window is shown.
 struct DebugSystemFacts {
     // The operating system's name as the row's label ("macOS"; "Linux" with the kernel's
     // version there) and its version numbers; the patch number is not shown.
@@ -119,7 +119,8 @@ class DebugInfoModel {
     DebugInfo info() const;
     static DebugInfoLayout layout() { return {}; }
 
-    // The window is shown: checks the permission once, without a prompt.
+    // The window is shown: checks the permission once, without a prompt, and reads the system
+    // facts, which the redraws until the next showing reuse (none are shown before it).
     void appear();
     // The "Close" button; the host may destroy this model while it runs.
     void close();
@@ -129,6 +130,7 @@ class DebugInfoModel {
     const Clock& clock_;
     PermissionsHandler& permissions_;
     SystemFactsSource systemFacts_;
+    DebugSystemFacts facts_;
     std::function<void()> closeWindow_;
     Announcer announcer_;
     Published<bool> accessibilityGranted_{announcer_, false};

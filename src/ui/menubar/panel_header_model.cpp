@@ -114,18 +114,7 @@ void ChangeRelay::schedule() {
 // ---------------------------------------------------------------------------------------------
 // Status line and switch
 
-StatusInputs statusInputs(const ScriptRunner& runner) {
-    StatusInputs inputs;
-    inputs.pausedUntil = runner.pausedUntil();
-    inputs.isRunning = runner.isRunning();
-    inputs.isPausedForLock = runner.isPausedForLock();
-    inputs.useWorkingHours = runner.useWorkingHours();
-    inputs.isWithinWorkingHours = runner.isWithinWorkingHours();
-    inputs.lastSimulationDate = runner.lastSimulationDate();
-    return inputs;
-}
-
-PanelStatus statusLine(const StatusInputs& inputs, const DisplayFormatters& formatters) {
+PanelStatus statusLine(const EngineSnapshot& inputs, const DisplayFormatters& formatters) {
     if (inputs.pausedUntil) {
         return {.text = "Paused until " + formatters.pauseUntilText(*inputs.pausedUntil),
                 .color = ColorRole::orange};
@@ -193,7 +182,7 @@ PanelHeader PanelHeaderModel::header() const {
 }
 
 PanelStatus PanelHeaderModel::status() const {
-    return statusLine(statusInputs(runner_), formatters_);
+    return statusLine(engineSnapshot(runner_), formatters_);
 }
 
 void PanelHeaderModel::setRunning(bool on) {

@@ -14,6 +14,7 @@
 #include "format/display_formatters.h"
 #include "system/launch_at_login.h"
 #include "system/permissions_handler.h"
+#include "ui/menubar/engine_snapshot.h"
 #include "ui/menubar/panel_look.h"
 #include "ui/onboarding/onboarding_model.h"
 
@@ -106,19 +107,8 @@ struct PanelStatus {
     bool operator==(const PanelStatus&) const = default;
 };
 
-// What the status line depends on, read from the engine.
-struct StatusInputs {
-    std::optional<Date> pausedUntil{};
-    bool isRunning = false;
-    bool isPausedForLock = false;
-    bool useWorkingHours = false;
-    bool isWithinWorkingHours = true;
-    std::optional<Date> lastSimulationDate{};
-};
-
-StatusInputs statusInputs(const ScriptRunner& runner);
 // The first rule that holds: timed pause, off, screen-lock pause, outside working hours, active.
-PanelStatus statusLine(const StatusInputs& inputs, const DisplayFormatters& formatters);
+PanelStatus statusLine(const EngineSnapshot& inputs, const DisplayFormatters& formatters);
 
 struct RunningSwitch {
     bool isOn = false;

@@ -14,7 +14,7 @@ std::string symbolOf(int day, const std::vector<std::string>& symbols) {
     return index < symbols.size() ? symbols[index] : std::string();
 }
 
-std::string stateText(EyeIconState state, const StatusItemInputs& inputs,
+std::string stateText(EyeIconState state, const EngineSnapshot& inputs,
                       const DisplayFormatters& formatters) {
     switch (state) {
         case EyeIconState::active:
@@ -34,7 +34,7 @@ std::string stateText(EyeIconState state, const StatusItemInputs& inputs,
 
 }  // namespace
 
-EyeIconState statusIconState(const StatusItemInputs& inputs) {
+EyeIconState statusIconState(const EngineSnapshot& inputs) {
     if (inputs.pausedUntil) {
         return EyeIconState::paused;
     }
@@ -47,7 +47,7 @@ EyeIconState statusIconState(const StatusItemInputs& inputs) {
     return inputs.isWithinWorkingHours ? EyeIconState::active : EyeIconState::outsideHours;
 }
 
-std::string statusTooltipText(const StatusItemInputs& inputs, const Calendar& calendar,
+std::string statusTooltipText(const EngineSnapshot& inputs, const Calendar& calendar,
                               const DisplayFormatters& formatters) {
     std::string text = stateText(statusIconState(inputs), inputs, formatters);
     if (inputs.isRunning) {
@@ -167,23 +167,12 @@ StatusItemModel::StatusItemModel(ScriptRunner& engine, const Calendar& calendar,
       defaults_(defaults),
       permissions_(permissions) {}
 
-StatusItemInputs StatusItemModel::inputs() const {
-    StatusItemInputs in;
-    in.isRunning = engine_.isRunning();
-    in.pausedUntil = engine_.pausedUntil();
-    in.pauseWhenLocked = engine_.pauseWhenLocked();
-    in.isScreenLocked = engine_.isScreenLocked();
-    in.keepDisplayOn = engine_.keepDisplayOn();
-    in.useWorkingHours = engine_.useWorkingHours();
-    in.workingHoursStart = engine_.workingHoursStart();
-    in.workingHoursEnd = engine_.workingHoursEnd();
-    in.workingDays = engine_.workingDays();
-    in.isWithinWorkingHours = engine_.isWithinWorkingHours();
-    return in;
+EngineSnapshot StatusItemModel::snapshot() const {
+    return engineSnapshot(engine_);
 }
 
 EyeIconState StatusItemModel::iconState() const {
-    return statusIconState(inputs());
+    return statusIconState(snapshot());
 }
 
 EyeIconDrawing StatusItemModel::iconDrawing() const {
@@ -191,7 +180,7 @@ EyeIconDrawing StatusItemModel::iconDrawing() const {
 }
 
 std::string StatusItemModel::tooltipText() const {
-    return statusTooltipText(inputs(), calendar_, formatters_);
+    return statusTooltipText(snapshot(), calendar_, formatters_);
 }
 
 std::optional<FirstRunStart> StatusItemModel::firstRunStart() {

@@ -17,33 +17,19 @@
 #include "engine/script_runner.h"
 #include "format/display_formatters.h"
 #include "system/permissions_handler.h"
+#include "ui/menubar/engine_snapshot.h"
 #include "ui/menubar/eye_icon_geometry.h"
 
 namespace lumeto::ui {
 
-// The engine values the tray icon and its tooltip depend on.
-struct StatusItemInputs {
-    bool isRunning = false;
-    std::optional<Date> pausedUntil;
-    bool pauseWhenLocked = false;
-    bool isScreenLocked = false;
-    bool keepDisplayOn = false;
-    bool useWorkingHours = false;
-    Date workingHoursStart;
-    Date workingHoursEnd;
-    std::set<int> workingDays;  // 1 = Sunday ... 7 = Saturday
-    // Whether the schedule allows activity now (always true while working hours are off).
-    bool isWithinWorkingHours = true;
-};
-
 // First match wins: a timed pause, then a pause for the locked screen while running, then
 // off, then inside or outside the working hours.
-EyeIconState statusIconState(const StatusItemInputs& inputs);
+EyeIconState statusIconState(const EngineSnapshot& inputs);
 
 // "Active", "Paused (screen locked)", "Paused until <pause end>", "Outside working hours" or
 // "Off", then " | Display on" or " | System only" while running, then " | Hours: " with the
 // start and end times and the working days while a schedule is in use.
-std::string statusTooltipText(const StatusItemInputs& inputs, const Calendar& calendar,
+std::string statusTooltipText(const EngineSnapshot& inputs, const Calendar& calendar,
                               const DisplayFormatters& formatters);
 
 // "Every day", "No days", "Mon–Fri" (en dash), or the days Monday first and Sunday last joined
@@ -129,7 +115,7 @@ class StatusItemModel {
                     const DisplayFormatters& formatters, DefaultsStore& defaults,
                     PermissionsHandler& permissions);
 
-    StatusItemInputs inputs() const;
+    EngineSnapshot snapshot() const;
     EyeIconState iconState() const;
     EyeIconDrawing iconDrawing() const;
     std::string tooltipText() const;

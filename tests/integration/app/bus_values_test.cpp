@@ -14,7 +14,7 @@ TEST(BusState, FollowsThePanelsOrderOfRules) {
     const Date soon = Date::fromUnix(1'900'000'000);
     const struct {
         const char* expected;
-        ui::StatusInputs inputs;
+        ui::EngineSnapshot inputs;
     } cases[] = {
         {"active", {.isRunning = true}},
         {"off", {}},

@@ -16,18 +16,6 @@ using ui::DebugEngineValues;
 using ui::DebugInfoPair;
 using ui::DebugSystemFacts;
 
-class FixedInputPermission final : public InputPermission {
-  public:
-    bool isTrusted(bool mayPrompt) override {
-        checks.push_back(mayPrompt);
-        return trusted;
-    }
-    std::optional<std::string> settingsURL() const override { return std::nullopt; }
-
-    bool trusted = false;
-    std::vector<bool> checks;
-};
-
 std::string valueOf(const std::vector<DebugInfoPair>& row, const std::string& label) {
     for (const auto& pair : row) {
         if (pair.label == label) {
@@ -294,6 +282,8 @@ TEST(LinuxSystemFactsTest, NamesTheKernelWithItsMajorAndMinorNumbers) {
 // The model over the live engine.
 class DebugInfoModelTest : public EngineTest {
   protected:
+    DebugInfoModelTest() { permission.trusted = false; }
+
     void open() {
         start();
         model = std::make_unique<ui::DebugInfoModel>(
@@ -301,7 +291,7 @@ class DebugInfoModelTest : public EngineTest {
         subscription = model->objectWillChange().subscribe([this] { ++announcements; });
     }
 
-    FixedInputPermission permission;
+    FakeInputPermission permission;
     PermissionsHandler permissions{permission, workspace};
     DebugSystemFacts facts = macFacts();
     std::unique_ptr<ui::DebugInfoModel> model;
@@ -365,14 +355,32 @@ TEST_F(DebugInfoModelTest, AccessibilityIsCheckedOnceWhenShownWithoutPrompt) {
     EXPECT_EQ(permission.checks, std::vector<bool>{false});
 }
 
-TEST_F(DebugInfoModelTest, SystemFactsAreReadAtEachRedraw) {
-    open();
+TEST_F(DebugInfoModelTest, SystemFactsAreReadOnceEachTimeTheWindowIsShown) {
+    int reads = 0;
+    start();
+    model = std::make_unique<ui::DebugInfoModel>(
+        *engine, loop, permissions,
+        [&] {
+            ++reads;
+            return facts;
+        },
+        [] {});
+    EXPECT_EQ(valueOf(model->info().secondRow, "Screen"), "0x0");  // not shown yet
+    EXPECT_EQ(reads, 0);
+
+    model->appear();
     EXPECT_EQ(valueOf(model->info().secondRow, "Screen"), "1512x982");
     facts.mainScreen.reset();
     facts.shortVersion.reset();
+    engine->toggleKeepDisplayOn();  // a redraw keeps the facts read when shown
+    EXPECT_EQ(valueOf(model->info().secondRow, "Screen"), "1512x982");
+    EXPECT_EQ(reads, 1);
+
+    model->appear();
     const auto info = model->info();
     EXPECT_EQ(valueOf(info.secondRow, "Screen"), "0x0");
     EXPECT_EQ(valueOf(info.secondRow, "App"), "<absent>");
+    EXPECT_EQ(reads, 2);
 }
 
 TEST_F(DebugInfoModelTest, CloseRunsTheHostsActionWhichMayDropTheModel) {

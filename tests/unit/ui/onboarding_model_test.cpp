@@ -25,19 +25,6 @@ using ui::OnboardingScreen;
 using ui::OnboardingStep;
 
 // Answers as the test says and records whether each check was allowed to prompt.
-class FakeInputPermission final : public InputPermission {
-  public:
-    bool isTrusted(bool mayPrompt) override {
-        checks.push_back(mayPrompt);
-        return trusted;
-    }
-    std::optional<std::string> settingsURL() const override { return url; }
-
-    bool trusted = false;
-    std::optional<std::string> url = "x-apple.systempreferences:com.apple.preference.security";
-    std::vector<bool> checks;
-};
-
 std::vector<bool> currentDots(const OnboardingScreen& screen) {
     std::vector<bool> current;
     for (const auto& dot : screen.dots) {
@@ -289,6 +276,11 @@ TEST(OnboardingScreenTest, DotsUseAccentForCurrentAndFadedSecondaryOtherwise) {
 // The first-run window's model over a fake permission, on virtual time.
 class OnboardingModelTest : public ::testing::Test {
   protected:
+    OnboardingModelTest() {
+        permission.trusted = false;
+        permission.url = "file:///usr/share/doc/lumeto/input-permission.html";
+    }
+
     void open(OnboardingStep start, ui::OnboardingTexts texts = ui::macOnboardingTexts()) {
         model = std::make_unique<OnboardingModel>(start, permissions.isAccessibilityTrusted(),
                                                   std::move(texts), permissions, loop, [this] {

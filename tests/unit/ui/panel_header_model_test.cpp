@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/input_permission.h"
 #include "platform/login_item_service.h"
+#include "support/fake_platform.h"
 #include "system/launch_at_login.h"
 #include "system/permissions_handler.h"
 #include "unit/engine/engine_fixture.h"
@@ -23,24 +23,12 @@ using ui::PanelStatus;
 
 const std::string kSettingsPage = "file:///usr/share/doc/lumeto/input-permission.html";
 
-class FakeInputPermission final : public InputPermission {
-  public:
-    bool isTrusted(bool mayPrompt) override {
-        asked.push_back(mayPrompt);
-        return trusted;
-    }
-    std::optional<std::string> settingsURL() const override { return kSettingsPage; }
-
-    bool trusted = false;
-    std::vector<bool> asked;  // mayPrompt of each question
-};
-
 // ---- Status line, on its own ----------------------------------------------------------------
 
 struct StatusCase {
     const char* name;
     const char* locale;
-    ui::StatusInputs inputs;
+    ui::EngineSnapshot inputs;
     PanelStatus expected;
 };
 
@@ -185,6 +173,11 @@ TEST(PanelFrameTest, SpacingsAndPaddingsOfEachSection) {
 
 class PanelHeaderModelTest : public EngineTest {
   protected:
+    PanelHeaderModelTest() {
+        permission.trusted = false;
+        permission.url = kSettingsPage;
+    }
+
     std::unique_ptr<ui::PanelHeaderModel> makeModel(bool granted) {
         return std::make_unique<ui::PanelHeaderModel>(*engine, permissions, formatters, loop,
                                                       granted, [this] {
@@ -322,7 +315,7 @@ TEST_F(PanelHeaderModelTest, BannerWhileThePermissionIsMissingAndItStaysAfterThe
     permission.trusted = true;
     model->openAccessibilitySettings();
 
-    EXPECT_EQ(permission.asked, std::vector<bool>{true});  // with the prompt allowed
+    EXPECT_EQ(permission.checks, std::vector<bool>{true});  // with the prompt allowed
     EXPECT_EQ(workspace.openedURLs, std::vector<std::string>{kSettingsPage});
     EXPECT_TRUE(model->header().banner.has_value());
 }
@@ -341,7 +334,7 @@ TEST_F(PanelHeaderModelTest, FreshPanelStartsFromDefaultsAndTheSystemsAnswers) {
     EXPECT_TRUE(state.launchAtLogin);
     EXPECT_TRUE(state.accessibilityGranted);
     EXPECT_FALSE(state.teamsInstalled);
-    EXPECT_EQ(permission.asked, std::vector<bool>{false});  // never prompts
+    EXPECT_EQ(permission.checks, std::vector<bool>{false});  // never prompts
 }
 
 TEST_F(PanelHeaderModelTest, ShowingThePanelCopiesTheIntervalAndLooksForTeams) {

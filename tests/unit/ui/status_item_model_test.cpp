@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <string>
@@ -12,15 +13,15 @@
 #include "base/announcer.h"
 #include "base/calendar.h"
 #include "format/display_formatters.h"
-#include "platform/input_permission.h"
+#include "support/fake_platform.h"
 #include "system/permissions_handler.h"
 
 namespace lumeto::testing {
 namespace {
 
+using ui::EngineSnapshot;
 using ui::EyeIconState;
 using ui::FirstRunStart;
-using ui::StatusItemInputs;
 
 // US English short times put U+202F (narrow no-break space) before AM/PM.
 std::string us(const std::string& time, const std::string& marker) {
@@ -28,19 +29,6 @@ std::string us(const std::string& time, const std::string& marker) {
 }
 
 const std::set<int> kWeekdays = {2, 3, 4, 5, 6};
-
-class FakeInputPermission final : public InputPermission {
-  public:
-    bool isTrusted(bool mayPrompt) override {
-        (mayPrompt ? promptingChecks : silentChecks)++;
-        return trusted;
-    }
-    std::optional<std::string> settingsURL() const override { return std::nullopt; }
-
-    bool trusted = true;
-    int silentChecks = 0;
-    int promptingChecks = 0;
-};
 
 // ---- icon state ---------------------------------------------------------------------------
 
@@ -71,7 +59,7 @@ TEST(StatusIconStateTest, FirstMatchingRuleWins) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        StatusItemInputs in;
+        EngineSnapshot in;
         in.isRunning = c.running;
         if (c.timedPause) {
             in.pausedUntil = utc(2025, 3, 3, 12, 0);
@@ -90,13 +78,13 @@ TEST(StatusTooltipTest, StateThenDisplayModeThenHours) {
         const char* label;
         const char* zone;
         const char* locale;
-        StatusItemInputs in;
+        EngineSnapshot in;
         int startHour = 9;
         int endHour = 17;
         std::string expected;
     };
     auto inputs = [](bool running, bool displayOn, bool hours) {
-        StatusItemInputs in;
+        EngineSnapshot in;
         in.isRunning = running;
         in.keepDisplayOn = displayOn;
         in.useWorkingHours = hours;
@@ -217,7 +205,7 @@ TEST(StatusTooltipTest, TimesKeepTheirWallClockAcrossDaylightSaving) {
     VirtualRunLoop clock{utc(2025, 7, 1, 10, 0)};
     Calendar calendar{"America/New_York", "en_US"};
     DisplayFormatters formatters{calendar, clock};
-    StatusItemInputs in;
+    EngineSnapshot in;
     in.useWorkingHours = true;
     in.workingHoursStart = *calendar.dateWithTimeOfDay(8, 30);
     in.workingHoursEnd = *calendar.dateWithTimeOfDay(16, 45);
@@ -482,8 +470,8 @@ TEST_F(StatusItemModelTest, FirstRunDecisionReadsTheFlagAndChecksSilently) {
         permission.trusted = c.trusted;
         EXPECT_EQ(model->firstRunStart(), c.expected);
     }
-    EXPECT_EQ(permission.promptingChecks, 0);
-    EXPECT_GT(permission.silentChecks, 0);
+    EXPECT_EQ(std::count(permission.checks.begin(), permission.checks.end(), true), 0);
+    EXPECT_GT(std::count(permission.checks.begin(), permission.checks.end(), false), 0);
 }
 
 TEST_F(StatusItemModelTest, CompletingOnboardingStoresTheFlag) {

@@ -133,13 +133,17 @@ TEST_F(DebugWindowTest, PermissionIsCheckedEachTimeTheWindowIsShown) {
     EXPECT_EQ(permission.checks, (std::vector<bool>{false, false}));
 }
 
-TEST_F(DebugWindowTest, SystemFactsAreReadAtEachRedraw) {
+TEST_F(DebugWindowTest, SystemFactsAreReadEachTimeTheWindowIsShown) {
     open();
     facts.mainScreen.reset();
     facts.buildVersion.reset();
     engine->toggleKeepDisplayOn();
     loop.runPending();
     EXPECT_EQ(value("Display"), "On");
+    EXPECT_EQ(value("Screen"), "1920x1080");  // a redraw keeps what was read when shown
+    window->hide();
+    window->show();
+    loop.runPending();
     EXPECT_EQ(value("Screen"), "0x0");
     EXPECT_EQ(value("App"), "<absent>");
 }

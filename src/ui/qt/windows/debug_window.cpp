@@ -151,7 +151,7 @@ void DebugWindow::refresh() {
 
 void DebugWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // A redraw reads the system facts again; the permission check announces when it changes.
+    // Reads the system facts and the permission once per showing; the redraw shows them.
     model_->appear();
     refresh();
 }
