@@ -10,6 +10,9 @@
 #include "platform/linux/power/logind_inhibitor.h"
 #include "power_test_support.h"
 
+// What is particular to each inhibitor; what they all promise is in
+// power_assertions_contract_test.cpp.
+
 namespace lumeto::testing {
 namespace {
 
@@ -36,9 +39,6 @@ TEST(GnomeSessionInhibitorTest, InhibitsIdleAndSuspendAndUninhibitsByCookie) {
     const AssertionResult second = inhibitor.create(system, PowerAssertions::levelOn, systemName);
     ASSERT_EQ(first.code, 0);
     ASSERT_EQ(second.code, 0);
-    EXPECT_NE(first.id, 0u);
-    EXPECT_NE(second.id, 0u);
-    EXPECT_NE(first.id, second.id);
 
     auto held = gnomeInhibitors(mock);
     ASSERT_EQ(held.size(), 2u);
@@ -58,8 +58,6 @@ TEST(GnomeSessionInhibitorTest, InhibitsIdleAndSuspendAndUninhibitsByCookie) {
 
     EXPECT_EQ(inhibitor.release(second.id), 0);
     EXPECT_TRUE(gnomeInhibitors(mock).empty());
-    // An id is good for one release.
-    EXPECT_EQ(inhibitor.release(second.id), assertionNotHeld);
 }
 
 TEST(GnomeSessionInhibitorTest, ACookieOfZeroIsHeldUnderANonZeroId) {
@@ -76,16 +74,12 @@ TEST(GnomeSessionInhibitorTest, ACookieOfZeroIsHeldUnderANonZeroId) {
     EXPECT_TRUE(gnomeInhibitors(mock).empty());
 }
 
-TEST(GnomeSessionInhibitorTest, RefusalsAndAMissingServiceAreServiceFailures) {
+TEST(GnomeSessionInhibitorTest, AfterARefusalItTriesAgainAndASessionManagerGoneFailsTheRelease) {
     PrivateBus bus;
     std::optional<DbusMock> mock = startGnomeSession(bus, R"({"Refuse": true})");
     GnomeSessionInhibitor inhibitor(adapterBus(bus));
-
-    const AssertionResult refused =
-        inhibitor.create(display, PowerAssertions::levelOn, displayName);
-    EXPECT_EQ(refused.code, assertionServiceFailed);
-    EXPECT_EQ(refused.id, 0u);
-    EXPECT_EQ(inhibitor.release(7), assertionNotHeld);
+    EXPECT_EQ(inhibitor.create(display, PowerAssertions::levelOn, displayName).code,
+              assertionServiceFailed);
 
     mock->control(QStringLiteral("org.gnome.SessionManager"),
                   QStringLiteral("/org/gnome/SessionManager"), QStringLiteral("SetRefusing"),
@@ -100,19 +94,6 @@ TEST(GnomeSessionInhibitorTest, RefusalsAndAMissingServiceAreServiceFailures) {
     EXPECT_EQ(inhibitor.release(held.id), assertionNotHeld);
     EXPECT_EQ(inhibitor.create(system, PowerAssertions::levelOn, systemName).code,
               assertionServiceFailed);
-}
-
-TEST(GnomeSessionInhibitorTest, APeerThatNeverAnswersTimesOut) {
-    PrivateBus bus;
-    DbusMock mock = startGnomeSession(bus);
-    GnomeSessionInhibitor inhibitor(adapterBus(bus));
-    ASSERT_TRUE(inhibitor.isAvailable());
-
-    // A stopped process keeps its name on the bus but answers nothing.
-    ASSERT_EQ(kill(mock.pid(), SIGSTOP), 0);
-    const AssertionResult result = inhibitor.create(system, PowerAssertions::levelOn, systemName);
-    kill(mock.pid(), SIGCONT);
-    EXPECT_EQ(result.code, assertionServiceFailed);
 }
 
 // --- KDE: PowerManagement and ScreenSaver --------------------------------------------------
@@ -148,50 +129,25 @@ TEST(KdePowerInhibitorTest, SystemGoesToPowerManagementAndDisplayToScreenSaver) 
     EXPECT_EQ(kdeInhibitors(mock, kdeScreenSaverInterface).size(), 1u);
     EXPECT_EQ(inhibitor.release(forDisplay.id), 0);
     EXPECT_TRUE(kdeInhibitors(mock, kdeScreenSaverInterface).empty());
-    EXPECT_EQ(inhibitor.release(forDisplay.id), assertionNotHeld);
 }
 
 TEST(KdePowerInhibitorTest, AvailableOnlyWithBothServices) {
-    {
-        PrivateBus bus;
-        KdePowerInhibitor inhibitor(adapterBus(bus));
-        EXPECT_FALSE(inhibitor.isAvailable());
-        EXPECT_EQ(inhibitor.create(system, PowerAssertions::levelOn, systemName).code,
-                  assertionServiceFailed);
-    }
-    {
-        PrivateBus bus;
-        DbusMock mock = startKde(bus, R"({"ScreenSaver": false})");
-        KdePowerInhibitor inhibitor(adapterBus(bus));
-        EXPECT_FALSE(inhibitor.isAvailable());
-        // The half that is there still works; the other half fails.
-        const AssertionResult forSystem =
-            inhibitor.create(system, PowerAssertions::levelOn, systemName);
-        EXPECT_EQ(forSystem.code, 0);
-        EXPECT_EQ(inhibitor.create(display, PowerAssertions::levelOn, displayName).code,
-                  assertionServiceFailed);
-        EXPECT_EQ(inhibitor.release(forSystem.id), 0);
-    }
-}
-
-TEST(KdePowerInhibitorTest, RefusalsAreServiceFailures) {
     PrivateBus bus;
-    DbusMock mock = startKde(bus, R"({"Refuse": true})");
+    DbusMock mock = startKde(bus, R"({"ScreenSaver": false})");
     KdePowerInhibitor inhibitor(adapterBus(bus));
-
-    for (const AssertionType type : {display, system}) {
-        const AssertionResult result = inhibitor.create(type, PowerAssertions::levelOn,
-                                                        type == display ? displayName : systemName);
-        EXPECT_EQ(result.code, assertionServiceFailed);
-        EXPECT_EQ(result.id, 0u);
-    }
-    EXPECT_TRUE(kdeInhibitors(mock, kdePowerInterface).empty());
-    EXPECT_TRUE(kdeInhibitors(mock, kdeScreenSaverInterface).empty());
+    EXPECT_FALSE(inhibitor.isAvailable());
+    // The half that is there still works; the other half fails.
+    const AssertionResult forSystem =
+        inhibitor.create(system, PowerAssertions::levelOn, systemName);
+    EXPECT_EQ(forSystem.code, 0);
+    EXPECT_EQ(inhibitor.create(display, PowerAssertions::levelOn, displayName).code,
+              assertionServiceFailed);
+    EXPECT_EQ(inhibitor.release(forSystem.id), 0);
 }
 
 // --- logind --------------------------------------------------------------------------------
 
-TEST(LogindInhibitorTest, HoldsItsDescriptorAndClosingItReleases) {
+TEST(LogindInhibitorTest, BlocksIdleAndSleepAsLumetoWhileItHoldsTheDescriptor) {
     PrivateBus systemBus;
     DbusMock logind = startLogind(systemBus);
     LogindInhibitor inhibitor(adapterBus(systemBus));
@@ -203,9 +159,6 @@ TEST(LogindInhibitorTest, HoldsItsDescriptorAndClosingItReleases) {
         inhibitor.create(system, PowerAssertions::levelOn, systemName);
     ASSERT_EQ(forDisplay.code, 0);
     ASSERT_EQ(forSystem.code, 0);
-    EXPECT_NE(forDisplay.id, 0u);
-    EXPECT_NE(forSystem.id, 0u);
-    EXPECT_NE(forDisplay.id, forSystem.id);
 
     auto listed = logindInhibitors(systemBus);
     ASSERT_EQ(listed.size(), 2u);
@@ -223,7 +176,6 @@ TEST(LogindInhibitorTest, HoldsItsDescriptorAndClosingItReleases) {
 
     EXPECT_EQ(inhibitor.release(forSystem.id), 0);
     EXPECT_TRUE(eventually([&] { return logindHoldsNothing(systemBus); }));
-    EXPECT_EQ(inhibitor.release(forSystem.id), assertionNotHeld);
 }
 
 TEST(LogindInhibitorTest, DestroyingTheInhibitorClosesWhatItStillHolds) {
@@ -235,16 +187,6 @@ TEST(LogindInhibitorTest, DestroyingTheInhibitorClosesWhatItStillHolds) {
         ASSERT_EQ(logindInhibitors(systemBus).size(), 1u);
     }
     EXPECT_TRUE(eventually([&] { return logindHoldsNothing(systemBus); }));
-}
-
-TEST(LogindInhibitorTest, WithoutLogindNothingIsCreated) {
-    PrivateBus systemBus;
-    LogindInhibitor inhibitor(adapterBus(systemBus));
-    EXPECT_FALSE(inhibitor.isAvailable());
-    const AssertionResult result = inhibitor.create(display, PowerAssertions::levelOn, displayName);
-    EXPECT_EQ(result.code, assertionServiceFailed);
-    EXPECT_EQ(result.id, 0u);
-    EXPECT_EQ(inhibitor.release(1), assertionNotHeld);
 }
 
 }  // namespace

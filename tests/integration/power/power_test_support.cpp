@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/integration/wait_with_events.h"
+
 namespace lumeto::testing {
 
 namespace {
@@ -33,16 +35,7 @@ QDBusArgument firstArgument(const QVariantList& reply) {
 }  // namespace
 
 bool eventually(const std::function<bool()>& done, int timeoutMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        QCoreApplication::processEvents();
-        // Nothing to wait on: the state lives in another process.
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+    return waitUntilWithEvents(done, std::chrono::milliseconds(timeoutMs));
 }
 
 QDBusConnection adapterBus(const PrivateBus& bus) {
@@ -201,23 +194,9 @@ std::vector<ProcessInfo> liveGroupMembers(pid_t group) {
     return result;
 }
 
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lumeto-power-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
-    }
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
 std::filesystem::path TempDir::write(const std::string& name, const std::string& text,
                                      std::filesystem::perms permissions) const {
-    const auto file = path_ / name;
-    std::ofstream(file) << text;
+    const std::filesystem::path file = TempTree::write(name, text);
     std::filesystem::permissions(file, permissions);
     return file;
 }

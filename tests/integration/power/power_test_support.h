@@ -15,6 +15,7 @@
 
 #include "support/integration/dbus_mock.h"
 #include "support/integration/private_bus.h"
+#include "support/temp_tree.h"
 
 namespace lumeto::testing {
 
@@ -80,20 +81,14 @@ std::vector<ProcessInfo> childrenNamed(const std::string& name);
 std::vector<ProcessInfo> liveGroupMembers(pid_t group);
 
 // A directory of its own for one test, removed with everything in it.
-class TempDir {
+class TempDir : public TempTree {
   public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
+    TempDir() : TempTree("lumeto-power") {}
 
-    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path path() const { return folder(); }
     // Writes `text` to `name` in the directory with the given permissions; its path.
     std::filesystem::path write(const std::string& name, const std::string& text,
                                 std::filesystem::perms permissions) const;
-
-  private:
-    std::filesystem::path path_;
 };
 
 }  // namespace lumeto::testing
