@@ -69,8 +69,9 @@ Shot grabFromServer(QWidget& window, Desk& desk, const std::string& name) {
         return {};
     }
     const QPixmap pixmap = screen->grabWindow(window.winId());
-    Shot shot{pixmap.size(), isBlank(pixmap.toImage()), screenshotDir() + "/" + name + ".png"};
-    EXPECT_TRUE(pixmap.save(QString::fromStdString(shot.path), "PNG")) << shot.path;
+    const QString fileName = QString::fromStdString(name + ".png");
+    Shot shot{pixmap.size(), isBlank(pixmap.toImage()), screenshotPath(fileName).toStdString()};
+    EXPECT_TRUE(saveScreenshot(pixmap.toImage(), fileName)) << shot.path;
     return shot;
 }
 

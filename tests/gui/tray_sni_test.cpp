@@ -78,7 +78,7 @@ TEST_F(WatcherStandIn, RecordsAnItemByBusNameOrByObjectPathOfTheCaller) {
         }
         // The program goes away (its last handle is gone above): so does its item.
         QDBusConnection::disconnectFromBus(connectionName);
-        EXPECT_TRUE(pollUntil([&] { return host.registeredItems().isEmpty(); }));
+        EXPECT_TRUE(waitUntilWithEvents([&] { return host.registeredItems().isEmpty(); }));
     }
 }
 
@@ -129,8 +129,7 @@ TEST_P(TraySni, RegistersAnItemWithIconAndToolTip) {
     // What a tray host would draw, kept for a look.
     const QImage icon = toImage(*largest);
     EXPECT_FALSE(isBlank(icon)) << "the icon is empty";
-    EXPECT_TRUE(icon.save(
-        QString::fromStdString(screenshotDir() + "/" + GetParam().name + "_sni_icon.png")));
+    EXPECT_TRUE(saveScreenshot(icon, QString::fromStdString(GetParam().name + "_sni_icon.png")));
 
     const auto toolTip = itemToolTip(host.itemProperty(*item, QStringLiteral("ToolTip")));
     ASSERT_TRUE(toolTip.has_value());
@@ -176,7 +175,7 @@ TEST_P(TraySni, SigtermEndsItWithExitCodeZeroAndTheItemGoes) {
     const int status = program->stop(SIGTERM);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_TRUE(pollUntil([&] { return host.registeredItems().isEmpty(); }));
+    EXPECT_TRUE(waitUntilWithEvents([&] { return host.registeredItems().isEmpty(); }));
 }
 
 // Lumeto's own launch, on the same desktop: the first-run window until onboarding is completed.

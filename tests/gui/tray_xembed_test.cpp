@@ -32,7 +32,7 @@ class XEmbedDesktop : public ::testing::Test {
     // The program's icon, once docked in tint2's tray.
     std::optional<WindowGeometry> waitForDockedIcon() {
         std::optional<WindowGeometry> icon;
-        pollUntil([&] {
+        waitUntilWithEvents([&] {
             const auto icons = panel->dockedIcons();
             icon = icons.size() == 1 ? desktop.windows().geometry(icons.front()) : std::nullopt;
             return icon.has_value() && icon->width > 1;
@@ -83,7 +83,7 @@ TEST_P(TrayXEmbed, AnIconStartedBeforeTheTrayDocksOnceTheTrayAppears) {
     program = launchSettled(desktop, GetParam());
     // The program is connected to the X server (Qt's clipboard window exists) while no tray
     // is there yet.
-    ASSERT_TRUE(pollUntil(
+    ASSERT_TRUE(waitUntilWithEvents(
         [&] { return !desktop.xdotool().windowsNamed("^Qt Selection Owner", true).empty(); }));
     startPanel();
     EXPECT_TRUE(waitForDockedIcon().has_value()) << "the icon never docked in a late tray";
@@ -97,7 +97,7 @@ TEST_P(TrayXEmbed, SigtermEndsItWithExitCodeZeroAndTheIconLeavesTheTray) {
     const int status = program->stop(SIGTERM);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_TRUE(pollUntil([&] { return panel->dockedIcons().empty(); }));
+    EXPECT_TRUE(waitUntilWithEvents([&] { return panel->dockedIcons().empty(); }));
     EXPECT_TRUE(panel->isRunning()) << "the tray host went down with the icon";
 }
 

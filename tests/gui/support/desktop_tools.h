@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/integration/wait_with_events.h"
+
 namespace lumeto::testing {
 
 // What a command-line tool printed and how it ended.
@@ -53,10 +55,5 @@ class XDoTool {
                                       bool includeHidden) const;
     std::string display_;
 };
-
-// Polls `condition` until it holds or `limit` passes, letting Qt deliver its events in
-// between; true when it held. For the state of other processes, which nothing announces.
-bool pollUntil(const std::function<bool()>& condition,
-               std::chrono::milliseconds limit = std::chrono::seconds(20));
 
 }  // namespace lumeto::testing

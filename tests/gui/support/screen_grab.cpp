@@ -6,15 +6,9 @@
 
 namespace lumeto::testing {
 
-std::string screenshotDir() {
-    const std::string dir = LUMETO_SCREENSHOT_DIR;
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
 std::string grabScreen(const std::string& display, const std::string& name,
                        std::optional<WindowGeometry> area) {
-    const std::string path = screenshotDir() + "/" + name + ".png";
+    const std::string path = screenshotPath(QString::fromStdString(name + ".png")).toStdString();
     std::vector<std::string> argv{LUMETO_GRAB_SCREEN, path};
     if (area) {
         for (const int value : {area->x, area->y, area->width, area->height}) {
@@ -46,7 +40,7 @@ bool isBlank(const QImage& image) {
 std::string grabWhenDrawn(const std::string& display, const std::string& name,
                           std::optional<WindowGeometry> area, std::chrono::milliseconds limit) {
     std::string path;
-    pollUntil(
+    waitUntilWithEvents(
         [&] {
             path = grabScreen(display, name, area);
             return !path.empty() && !isBlank(QImage(QString::fromStdString(path)));

@@ -7,14 +7,13 @@
 #include <string>
 
 #include "gui/support/desktop_tools.h"
+#include "support/screenshots.h"
 
 namespace lumeto::testing {
 
-// Where the GUI tests leave their pictures: <build>/screenshots, created on first use.
-std::string screenshotDir();
-
-// Saves `area` of the screen of `display` (the whole screen without one) as
-// <screenshotDir>/<name>.png, as the X server shows it; returns the path, empty on failure.
+// Saves `area` of the screen of `display` (the whole screen without one) as <name>.png in the
+// screenshot folder (support/screenshots.h), as the X server shows it; returns the path, empty
+// on failure.
 std::string grabScreen(const std::string& display, const std::string& name,
                        std::optional<WindowGeometry> area = std::nullopt);
 

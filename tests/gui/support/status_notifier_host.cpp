@@ -109,7 +109,7 @@ QStringList StatusNotifierHost::registeredItems() const {
 
 std::optional<StatusNotifierItemAddress> StatusNotifierHost::waitForItem() const {
     std::optional<StatusNotifierItemAddress> item;
-    pollUntil([&] {
+    waitUntilWithEvents([&] {
         const QStringList entries = registeredItems();
         if (!entries.isEmpty()) {
             item = parseItemEntry(entries.front());

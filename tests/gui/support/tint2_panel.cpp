@@ -67,7 +67,7 @@ Tint2Panel::Tint2Panel(const std::string& display, const std::string& sessionBus
 
 bool Tint2Panel::waitUntilReady() {
     X11Windows x(display_);
-    return pollUntil([&] {
+    return waitUntilWithEvents([&] {
         return process_->isRunning() && x.systemTrayOwner().has_value() &&
                panelWindow().has_value();
     });

@@ -1,28 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "gui/support/tray_desktop.h"
 
-#include <stdexcept>
+#include <map>
+#include <string>
 
 #include "base/log.h"
 #include "base/plist_file_store.h"
 
 namespace lumeto::testing {
-
-namespace {
-
-std::filesystem::path makeHome() {
-    char pattern[] = "/tmp/lumeto-gui-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
-    }
-    const std::filesystem::path home = pattern;
-    std::filesystem::create_directories(home / "config");
-    std::filesystem::create_directories(home / "runtime");
-    std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all);
-    return home;
-}
-
-}  // namespace
 
 std::string exactly(const std::string& text) {
     std::string pattern = "^";
@@ -36,9 +21,7 @@ std::string exactly(const std::string& text) {
 }
 
 TrayDesktop::TrayDesktop()
-    : home_(makeHome()),
-      xdotool_(x_.display()),
-      windows_(std::make_unique<X11Windows>(x_.display())) {
+    : xdotool_(x_.display()), windows_(std::make_unique<X11Windows>(x_.display())) {
     DbusMock::Setup setup;
     setup.templateName = "logind";
     setup.systemBus = true;
@@ -48,26 +31,22 @@ TrayDesktop::TrayDesktop()
 
 TrayDesktop::~TrayDesktop() {
     logind_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(home_, ignored);
 }
 
 void TrayDesktop::writeSetting(const std::string& key, PropertyValue value) const {
     Log log;
-    PlistFileStore store(home_ / "config" / "lumeto" / "org.lumeto.Lumeto.plist", log);
+    PlistFileStore store(home_.config() / "lumeto" / "org.lumeto.Lumeto.plist", log);
     store.setValue(key, std::move(value));
 }
 
 SpawnedProcess::Options TrayDesktop::programEnvironment() const {
     SpawnedProcess::Options options;
-    options.environment = {
+    options.environment = home_.environment();
+    options.environment.merge(std::map<std::string, std::string>{
         {"DISPLAY", x_.display()},
         {"QT_QPA_PLATFORM", "xcb"},
         {"DBUS_SESSION_BUS_ADDRESS", sessionBus_.address()},
         {"DBUS_SYSTEM_BUS_ADDRESS", systemBus_.address()},
-        {"HOME", home_.string()},
-        {"XDG_CONFIG_HOME", (home_ / "config").string()},
-        {"XDG_RUNTIME_DIR", (home_ / "runtime").string()},
         {"XDG_SESSION_TYPE", "x11"},
         {"LANG", "en_US.UTF-8"},
         {"TZ", "UTC"},
@@ -75,7 +54,7 @@ SpawnedProcess::Options TrayDesktop::programEnvironment() const {
         // keep no frame pointers, so only the slow unwinder sees which Qt function allocated.
         {"LSAN_OPTIONS",
          std::string("suppressions=") + LUMETO_LSAN_SUPPRESSIONS + ":fast_unwind_on_malloc=0"},
-    };
+    });
     // Nothing of a desktop session the tests happen to run inside may leak in: another
     // platform theme would bring its own tray and dialogs.
     options.unsetEnvironment = {"WAYLAND_DISPLAY",
@@ -110,7 +89,7 @@ std::vector<unsigned long> TrayDesktop::topLevelWindows(const std::string& title
 
 unsigned long TrayDesktop::waitForWindow(const std::string& title) const {
     unsigned long window = 0;
-    pollUntil([&] {
+    waitUntilWithEvents([&] {
         const auto found = topLevelWindows(title);
         window = found.size() == 1 ? found.front() : 0;
         return window != 0;
@@ -119,7 +98,7 @@ unsigned long TrayDesktop::waitForWindow(const std::string& title) const {
 }
 
 bool TrayDesktop::waitForNoWindow(const std::string& title) const {
-    return pollUntil([&] { return topLevelWindows(title).empty(); });
+    return waitUntilWithEvents([&] { return topLevelWindows(title).empty(); });
 }
 
 }  // namespace lumeto::testing

@@ -13,6 +13,7 @@
 #include "support/integration/private_bus.h"
 #include "support/integration/spawned_process.h"
 #include "support/integration/xvfb_server.h"
+#include "support/program_home.h"
 
 namespace lumeto::testing {
 
@@ -28,7 +29,7 @@ class TrayDesktop {
 
     const std::string& display() const { return x_.display(); }
     const PrivateBus& sessionBus() const { return sessionBus_; }
-    const std::filesystem::path& home() const { return home_; }
+    std::filesystem::path home() const { return home_.path(); }
     const XDoTool& xdotool() const { return xdotool_; }
     X11Windows& windows() const { return *windows_; }
 
@@ -49,7 +50,7 @@ class TrayDesktop {
     bool waitForNoWindow(const std::string& title) const;
 
   private:
-    std::filesystem::path home_;
+    ProgramHome home_{"lumeto-gui"};
     XvfbServer x_;
     PrivateBus sessionBus_;
     PrivateBus systemBus_;

@@ -28,6 +28,7 @@
 #include "support/integration/finished_process.h"
 #include "support/integration/private_bus.h"
 #include "support/integration/spawned_process.h"
+#include "support/program_home.h"
 
 namespace lumeto::testing {
 namespace {
@@ -65,29 +66,18 @@ QJsonObject jsonOf(const std::string& line) {
 // and runtime folders, and the commands run against it.
 class LumetoOnTheBus : public ::testing::Test {
   protected:
-    LumetoOnTheBus() {
-        char pattern[] = "/tmp/lumeto-bus-XXXXXX";
-        home_ = mkdtemp(pattern);
-        std::filesystem::create_directories(home_ / "config");
-        std::filesystem::create_directories(home_ / "runtime");
-        std::filesystem::permissions(home_ / "runtime", std::filesystem::perms::owner_all);
-    }
-    ~LumetoOnTheBus() override {
-        program_.reset();
-        std::filesystem::remove_all(home_);
-    }
+    ~LumetoOnTheBus() override { program_.reset(); }
 
     std::map<std::string, std::string> environment() const {
-        return {
+        std::map<std::string, std::string> environment = home_.environment();
+        environment.merge(std::map<std::string, std::string>{
             {"DBUS_SESSION_BUS_ADDRESS", sessionBus_.address()},
             {"DBUS_SYSTEM_BUS_ADDRESS", systemBus_.address()},
-            {"XDG_CONFIG_HOME", (home_ / "config").string()},
-            {"XDG_RUNTIME_DIR", (home_ / "runtime").string()},
-            {"HOME", home_.string()},
             {"XDG_SESSION_TYPE", "x11"},
             {"LANG", "en_US.UTF-8"},
             {"TZ", "UTC"},
-        };
+        });
+        return environment;
     }
     static std::vector<std::string> unset() {
         return {"DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_ID", "LC_ALL", "LC_TIME"};
@@ -148,7 +138,7 @@ class LumetoOnTheBus : public ::testing::Test {
         }
     }
 
-    std::filesystem::path home_;
+    ProgramHome home_{"lumeto-bus"};
     PrivateBus sessionBus_;
     PrivateBus systemBus_;
     std::unique_ptr<SpawnedProcess> program_;
@@ -489,7 +479,7 @@ TEST_F(LumetoOnTheBus, FollowPrintsALineAtEveryChangeAndWhenLumetoGoes) {
 
 TEST_F(LumetoOnTheBus, ASecondLaunchThatGetsNoAnswerSaysSoAndDoesNotStart) {
     // The lock is held, but nobody answers on the bus.
-    const std::string lockPath = (home_ / "runtime" / "org.lumeto.Lumeto.lock").string();
+    const std::string lockPath = (home_.runtime() / "org.lumeto.Lumeto.lock").string();
     const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);

@@ -9,13 +9,16 @@
 #include <QDBusMessage>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "support/integration/dbus_mock.h"
 #include "support/integration/private_bus.h"
 #include "support/integration/spawned_process.h"
+#include "support/integration/wait_with_events.h"
 #include "support/integration/xvfb_server.h"
+#include "support/program_home.h"
 
 namespace lumeto::testing {
 namespace {
@@ -29,35 +32,25 @@ using ::testing::StartsWith;
 class HeadlessProgram : public ::testing::Test {
   protected:
     HeadlessProgram() {
-        char pattern[] = "/tmp/lumeto-headless-XXXXXX";
-        home_ = mkdtemp(pattern);
-        std::filesystem::create_directories(home_ / "config");
-        std::filesystem::create_directories(home_ / "runtime");
-        std::filesystem::permissions(home_ / "runtime", std::filesystem::perms::owner_all);
         DbusMock::Setup setup;
         setup.templateName = "logind";
         setup.systemBus = true;
         setup.waitForName = "org.freedesktop.login1";
         logind_ = std::make_unique<DbusMock>(systemBus_, setup);
     }
-    ~HeadlessProgram() override {
-        program_.reset();
-        std::filesystem::remove_all(home_);
-    }
+    ~HeadlessProgram() override { program_.reset(); }
 
     SpawnedProcess::Options environment(bool withDisplay = true) const {
         SpawnedProcess::Options options;
         options.captureStdout = true;
-        options.environment = {
+        options.environment = home_.environment();
+        options.environment.merge(std::map<std::string, std::string>{
             {"DBUS_SESSION_BUS_ADDRESS", sessionBus_.address()},
             {"DBUS_SYSTEM_BUS_ADDRESS", systemBus_.address()},
-            {"XDG_CONFIG_HOME", (home_ / "config").string()},
-            {"XDG_RUNTIME_DIR", (home_ / "runtime").string()},
-            {"HOME", home_.string()},
             {"XDG_SESSION_TYPE", "x11"},
             {"LANG", "en_US.UTF-8"},
             {"TZ", "UTC"},
-        };
+        });
         options.unsetEnvironment = {"WAYLAND_DISPLAY", "XDG_SESSION_ID", "LC_ALL", "LC_TIME"};
         if (withDisplay) {
             options.environment["DISPLAY"] = x_.display();
@@ -110,16 +103,17 @@ class HeadlessProgram : public ::testing::Test {
 
     // Inhibitors after logind had time to see a dropped descriptor (bounded wait).
     std::vector<std::string> inhibitorsOnceSettled(std::size_t expected) const {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        auto current = inhibitors();
-        while (current.size() != expected && std::chrono::steady_clock::now() < deadline) {
-            QCoreApplication::processEvents();
-            current = inhibitors();
-        }
+        std::vector<std::string> current;
+        waitUntilWithEvents(
+            [&] {
+                current = inhibitors();
+                return current.size() == expected;
+            },
+            std::chrono::seconds(10));
         return current;
     }
 
-    std::filesystem::path home_;
+    ProgramHome home_{"lumeto-headless"};
     XvfbServer x_;
     PrivateBus sessionBus_;
     PrivateBus systemBus_;

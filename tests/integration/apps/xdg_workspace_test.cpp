@@ -12,6 +12,7 @@
 
 #include "integration/apps/stand_in_app.h"
 #include "support/integration/spawned_process.h"
+#include "support/scoped_environment.h"
 #include "support/temp_tree.h"
 #include "support/wait_until.h"
 
@@ -19,31 +20,6 @@ namespace lumeto::testing {
 namespace {
 
 using linux_platform::XdgWorkspace;
-
-// Sets environment variables for one test and puts the old values back afterwards.
-class ScopedEnvironment {
-  public:
-    void set(const std::string& name, const std::string& value) {
-        remember(name);
-        ::setenv(name.c_str(), value.c_str(), 1);
-    }
-    ~ScopedEnvironment() {
-        for (const auto& [name, value] : saved_) {
-            if (value) {
-                ::setenv(name.c_str(), value->c_str(), 1);
-            } else {
-                ::unsetenv(name.c_str());
-            }
-        }
-    }
-
-  private:
-    void remember(const std::string& name) {
-        const char* value = std::getenv(name.c_str());
-        saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-    }
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
 
 bool isRunning(XdgWorkspace& workspace, const std::string& identifier) {
     for (const RunningApplication& app : workspace.runningApplications()) {

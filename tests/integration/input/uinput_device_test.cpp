@@ -22,6 +22,7 @@
 #include "engine/activity_simulation.h"
 #include "platform/linux/input/relative_motion.h"
 #include "platform/linux/input/uinput_input_poster.h"
+#include "support/wait_until.h"
 
 namespace lumeto::testing {
 namespace {
@@ -29,18 +30,6 @@ namespace {
 using linux_platform::RelativeMotion;
 using linux_platform::UinputInputPoster;
 using namespace std::chrono_literals;
-
-// A bounded poll: checks `condition` until it holds or `limit` has passed.
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
 
 std::optional<std::string> whyNoUinput() {
     if (UinputInputPoster::canOpenDevice()) {

@@ -18,19 +18,13 @@
 #include "platform/session_events.h"
 #include "support/integration/dbus_mock.h"
 #include "support/integration/private_bus.h"
+#include "support/integration/wait_with_events.h"
 
 namespace lumeto::testing {
 
 // Runs the Qt event loop until `done` holds, for at most `timeoutMs`.
 inline bool processEventsUntil(const std::function<bool()>& done, int timeoutMs = 10'000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    return true;
+    return waitUntilWithEvents(done, std::chrono::milliseconds(timeoutMs));
 }
 
 // A method call that must succeed; its reply's arguments.

@@ -15,37 +15,12 @@
 #include "support/integration/wayland_compositor.h"
 #include "support/log_capture.h"
 #include "support/memory_defaults_store.h"
+#include "support/scoped_environment.h"
 #include "support/virtual_run_loop.h"
 #include "ui/onboarding/linux_permission_texts.h"
 
 namespace lumeto::testing {
 namespace {
-
-// Sets environment variables for one case and puts the old values back afterwards.
-class ScopedEnvironment {
-  public:
-    explicit ScopedEnvironment(const std::map<std::string, std::string>& values) {
-        for (const auto& [name, value] : values) {
-            const char* old = std::getenv(name.c_str());
-            saved_.emplace(name, old == nullptr ? std::nullopt : std::optional<std::string>(old));
-            ::setenv(name.c_str(), value.c_str(), 1);
-        }
-    }
-    ~ScopedEnvironment() {
-        for (const auto& [name, old] : saved_) {
-            if (old) {
-                ::setenv(name.c_str(), old->c_str(), 1);
-            } else {
-                ::unsetenv(name.c_str());
-            }
-        }
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-  private:
-    std::map<std::string, std::optional<std::string>> saved_;
-};
 
 bool contains(const std::vector<std::string>& lines, const std::string& wanted) {
     for (const auto& line : lines) {
@@ -123,14 +98,7 @@ TEST(LinuxInputSelectionTest, TheDesktopsNameComesFromTheSession) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value.value_or("(unset)"));
-        std::optional<ScopedEnvironment> environment;
-        if (c.value) {
-            environment.emplace(
-                std::map<std::string, std::string>{{"XDG_CURRENT_DESKTOP", *c.value}});
-        } else {
-            environment.emplace(std::map<std::string, std::string>{{"XDG_CURRENT_DESKTOP", ""}});
-            ::unsetenv("XDG_CURRENT_DESKTOP");
-        }
+        const ScopedEnvironment environment("XDG_CURRENT_DESKTOP", c.value);
         EXPECT_EQ(currentDesktopName("your compositor"), c.expected);
     }
 }

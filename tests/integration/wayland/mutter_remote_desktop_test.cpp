@@ -13,6 +13,7 @@
 #include "remote_input_helpers.h"
 #include "support/integration/spawned_process.h"
 #include "support/integration/wayland_compositor.h"
+#include "support/scoped_environment.h"
 
 namespace lumeto::testing {
 namespace {
@@ -32,7 +33,7 @@ double idleNow(MutterIdleTimeSource& idle) {
 
 // Waits until the compositor has seen no input for a while.
 bool waitUntilIdle(MutterIdleTimeSource& idle) {
-    return pollUntil([&] { return idleNow(idle) >= idleSeconds; });
+    return waitUntil([&] { return idleNow(idle) >= idleSeconds; }, remoteInputWait);
 }
 
 // The compositor's clock went back during `nudge`: afterwards it reads no more than the time the
@@ -108,15 +109,17 @@ TEST(MutterRemoteDesktopTest, AfterTheCompositorRestartsTheNudgeWorksAgain) {
         {"mutter", "--headless", "--wayland", "--no-x11", "--wayland-display=wayland-again"},
         spawn);
     QDBusConnection bus = mutter.sessionBus(QStringLiteral("restart-watch"));
-    ASSERT_TRUE(pollUntil([&] {
-        for (const char* name :
-             {MutterRemoteDesktopInputPoster::service, MutterIdleTimeSource::service}) {
-            if (!bus.interface()->isServiceRegistered(QString::fromLatin1(name)).value()) {
-                return false;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const char* name :
+                 {MutterRemoteDesktopInputPoster::service, MutterIdleTimeSource::service}) {
+                if (!bus.interface()->isServiceRegistered(QString::fromLatin1(name)).value()) {
+                    return false;
+                }
             }
-        }
-        return true;
-    }));
+            return true;
+        },
+        remoteInputWait));
 
     MutterIdleTimeSource idle(mutter.sessionBus());
     ASSERT_TRUE(waitUntilIdle(idle));
@@ -133,15 +136,11 @@ TEST(MutterRemoteDesktopTest, XTestIntoXwaylandLeavesTheCompositorsClockRunning)
     HeadlessCompositor mutter(CompositorKind::Mutter, options);
     ASSERT_TRUE(mutter.isRunning()) << mutter.startError();
     ASSERT_FALSE(mutter.xDisplay().empty());
-    // Xlib finds the server's cookie through the environment; removed again after.
-    struct XAuthorityFor {
-        explicit XAuthorityFor(const std::string& file) {
-            if (!file.empty()) {
-                setenv("XAUTHORITY", file.c_str(), 1);
-            }
-        }
-        ~XAuthorityFor() { unsetenv("XAUTHORITY"); }
-    } xauthority(mutter.xAuthority());
+    // Xlib finds the server's cookie through the environment; put back after.
+    ScopedEnvironment xauthority;
+    if (!mutter.xAuthority().empty()) {
+        xauthority.set("XAUTHORITY", mutter.xAuthority());
+    }
     XTestInputPoster xtest(mutter.xDisplay());
     ASSERT_TRUE(xtest.isAvailable());
     MutterIdleTimeSource idle(mutter.sessionBus());

@@ -16,6 +16,7 @@
 #include "platform/linux/wayland/wlr_virtual_input_poster.h"
 #include "support/integration/real_input_engine.h"
 #include "support/integration/wayland_compositor.h"
+#include "support/scoped_environment.h"
 
 namespace lumeto::testing {
 namespace {
@@ -74,14 +75,10 @@ TEST(NudgeVerificationOnCompositors, XTestIntoMuttersXwaylandIsDetectedAsNotCoun
     HeadlessCompositor mutter(CompositorKind::Mutter, options);
     ASSERT_TRUE(mutter.isRunning()) << mutter.startError();
     ASSERT_FALSE(mutter.xDisplay().empty());
-    struct XAuthorityFor {
-        explicit XAuthorityFor(const std::string& file) {
-            if (!file.empty()) {
-                setenv("XAUTHORITY", file.c_str(), 1);
-            }
-        }
-        ~XAuthorityFor() { unsetenv("XAUTHORITY"); }
-    } xauthority(mutter.xAuthority());
+    ScopedEnvironment xauthority;
+    if (!mutter.xAuthority().empty()) {
+        xauthority.set("XAUTHORITY", mutter.xAuthority());
+    }
     XTestInputPoster xtest(mutter.xDisplay());
     ASSERT_TRUE(xtest.isAvailable());
     MutterIdleTimeSource idle(mutter.sessionBus());

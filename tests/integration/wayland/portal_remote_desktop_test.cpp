@@ -76,7 +76,7 @@ struct PortalRig {
         return qdbus_cast<QVariantMap>(reply.value<QDBusArgument>());
     }
     bool waitForState(State state) {
-        return pollUntil([&] { return poster->state() == state; });
+        return waitUntil([&] { return poster->state() == state; }, remoteInputWait);
     }
 
     PrivateBus bus;
@@ -151,13 +151,13 @@ TEST(PortalRemoteDesktopTest, ARefusedStartLeavesNoSessionAndNoToken) {
         SCOPED_TRACE(c.name);
         PortalRig rig(c.parameters);
         rig.permission.isTrusted(true);
-        ASSERT_TRUE(pollUntil([&] { return !rig.poster->lastFailure().empty(); }));
+        ASSERT_TRUE(waitUntil([&] { return !rig.poster->lastFailure().empty(); }, remoteInputWait));
         EXPECT_EQ(rig.poster->state(), State::idle);
         EXPECT_EQ(rig.poster->lastFailure(), c.failure);
         EXPECT_FALSE(rig.permission.isTrusted(false));
         EXPECT_EQ(rig.tokens.token(), "");
         // The half-made session is closed.
-        EXPECT_TRUE(pollUntil([&] { return rig.sessions().empty(); }));
+        EXPECT_TRUE(waitUntil([&] { return rig.sessions().empty(); }, remoteInputWait));
 
         LogCapture log;
         EXPECT_FALSE(jiggleOnWorker(*rig.poster, log));
@@ -228,7 +228,7 @@ TEST(PortalRemoteDesktopTest, ASessionThePortalClosedIsRestoredFromTheToken) {
 TEST(PortalRemoteDesktopTest, AJiggleWhileTheUserDecidesFailsAndTheNextOneWorks) {
     PortalRig rig(R"({"HoldStart": true})", {}, /*startWaitMs=*/200);
     rig.permission.isTrusted(true);
-    ASSERT_TRUE(pollUntil([&] { return rig.calls("Start") == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return rig.calls("Start") == 1; }, remoteInputWait));
 
     LogCapture log;
     EXPECT_FALSE(jiggleOnWorker(*rig.poster, log));
@@ -270,7 +270,7 @@ TEST(PortalRemoteDesktopTest, AvailabilityNeedsThePortalWithKeyboardAndPointer) 
         EXPECT_FALSE(poster.isAvailable());
         // A request without a portal fails instead of hanging in "starting".
         poster.requestSession();
-        ASSERT_TRUE(pollUntil([&] { return poster.state() == State::idle; }));
+        ASSERT_TRUE(waitUntil([&] { return poster.state() == State::idle; }, remoteInputWait));
         EXPECT_EQ(poster.lastFailure(),
                   "Failed to start the remote desktop portal session "
                   "(org.freedesktop.DBus.Error.ServiceUnknown)");

@@ -21,8 +21,12 @@
 #include "support/integration/private_bus.h"
 #include "support/log_capture.h"
 #include "support/scripted_random.h"
+#include "support/wait_until.h"
 
 namespace lumeto::testing {
+
+// How long a real compositor or portal may take to reach a state a test waits for.
+inline constexpr std::chrono::seconds remoteInputWait{15};
 
 // The worker's pauses between events, skipped: the tests watch what was posted, not when.
 class NoSleeper final : public Sleeper {
@@ -58,19 +62,6 @@ inline bool pressF15OnWorker(InputPoster& poster) {
         NoSleeper sleeper;
         return pressF15(poster, sleeper);
     });
-}
-
-// Polls `done` until it holds, for at most `timeoutMs`: for states of real services, which
-// give nothing to wait on.
-inline bool pollUntil(const std::function<bool()>& done, int timeoutMs = 15'000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
 }
 
 // A control call on a mock that answers a list of texts.

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "support/integration/wait_with_events.h"
 #include "support/integration/wayland_compositor.h"
 
 namespace lumeto::testing {
@@ -17,19 +18,6 @@ using linux_platform::WaylandIdleTimeSource;
 using namespace std::chrono_literals;
 
 constexpr const char* lostText = "Lost the connection to the Wayland compositor";
-
-// Runs the Qt event loop (where the idle source's socket notifier lives) until `done` holds;
-// false at the deadline.
-bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (done()) {
-            return true;
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return done();
-}
 
 // A virtual clock that also counts how often the source looked at it: the source looks only
 // when it dates an idle event.
@@ -74,7 +62,7 @@ TEST_P(WaylandIdleTest, ReadingGrowsWhileNobodyTouches) {
     EXPECT_EQ(source.protocolName(), GetParam().protocol);
 
     double last = -1.0;
-    const bool grew = pumpUntil([&] {
+    const bool grew = waitUntilWithEvents([&] {
         const IdleReading reading = source.readIdleTime();
         EXPECT_FALSE(reading.failed()) << reading.error;
         EXPECT_GE(reading.seconds, last) << "the idle time went back without input";
@@ -91,7 +79,7 @@ TEST_P(WaylandIdleTest, IdleEventIsDatedWhenItArrives) {
     WaylandIdleTimeSource source(compositor->socketPath(), clock.function());
     ASSERT_TRUE(source.isAvailable());
 
-    ASSERT_TRUE(pumpUntil([&] { return clock.reads > 0; })) << "no idle event arrived";
+    ASSERT_TRUE(waitUntilWithEvents([&] { return clock.reads > 0; })) << "no idle event arrived";
     clock.now = 80.0;
 
     const IdleReading reading = source.readIdleTime();
@@ -111,7 +99,7 @@ TEST_P(WaylandIdleTest, ReconnectsAfterTheCompositorRestarts) {
     compositor->stop();
 
     IdleReading afterStop;
-    ASSERT_TRUE(pumpUntil([&] {
+    ASSERT_TRUE(waitUntilWithEvents([&] {
         afterStop = source.readIdleTime();
         return afterStop.failed();
     }));
@@ -128,7 +116,7 @@ TEST_P(WaylandIdleTest, ReconnectsAfterTheCompositorRestarts) {
 
     const int readsBefore = clock.reads;
     clock.now = 1'000.0;
-    ASSERT_TRUE(pumpUntil([&] { return clock.reads > readsBefore; }))
+    ASSERT_TRUE(waitUntilWithEvents([&] { return clock.reads > readsBefore; }))
         << "the new notification never idled";
     clock.now = 1'010.0;
     EXPECT_DOUBLE_EQ(source.readIdleTime().seconds,

@@ -27,6 +27,7 @@
 #include "platform/linux/wayland/wlr_virtual_input_poster.h"
 #include "support/integration/wayland_compositor.h"
 #include "support/log_capture.h"
+#include "support/wait_until.h"
 
 namespace lumeto::testing {
 namespace {
@@ -38,20 +39,6 @@ using linux_platform::WaylandIdleTimeSource;
 using linux_platform::WlrVirtualInputPoster;
 using linux_platform::XSyncIdleTimeSource;
 using linux_platform::XTestInputPoster;
-using Clock = std::chrono::steady_clock;
-
-// Polls `condition` until it holds or `timeout` passes; the state of a real compositor is
-// announced by nothing we could wait on.
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    while (!condition()) {
-        if (Clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
 
 // One compositor with its idle clock reader and the input poster for it.
 class CompositorRig {
@@ -194,7 +181,7 @@ TEST_P(WaylandInputTest, F15AloneResetsTheCompositorsIdleClock) {
 // clock keeps climbing. A fallback to X11 input on Wayland would leave the user shown away.
 TEST_P(WaylandInputTest, XTestIntoXwaylandLeavesTheCompositorsIdleClockRunning) {
     START_RIG(rig, true);
-    std::optional<ScopedEnv> authority;
+    std::optional<ScopedEnvironment> authority;
     if (!rig->compositor().xAuthority().empty()) {
         authority.emplace("XAUTHORITY", rig->compositor().xAuthority());
     }
@@ -243,8 +230,8 @@ TEST_P(WaylandInputTest, XTestIntoXwaylandLeavesTheCompositorsIdleClockRunning) 
 // compositor is there, posts fail with the reason.
 TEST_P(WaylandInputTest, PosterFindsARestartedCompositorAgain) {
     START_RIG(first, false);
-    const TempDir linkDir("/tmp/lumeto-wl-link-XXXXXX");
-    const fs::path link = linkDir.path() / "wayland-lumeto";
+    const TempTree linkDir("lumeto-wl-link", "/tmp");
+    const fs::path link = linkDir.folder() / "wayland-lumeto";
     fs::create_symlink(first->compositor().socketPath(), link);
 
     auto poster = first->makePoster(link.string());
@@ -299,15 +286,15 @@ TEST_P(KWinFakeInputGateTest, ShowsFakeInputOnlyToTheClientItsDesktopFileNames) 
         GTEST_SKIP() << why;
     }
     const GateCase c = GetParam();
-    const TempDir linkDir("/tmp/lumeto-wl-exe-XXXXXX");
-    const fs::path link = linkDir.path() / "lumeto-link";
+    const TempTree linkDir("lumeto-wl-exe", "/tmp");
+    const fs::path link = linkDir.folder() / "lumeto-link";
     fs::create_symlink(KWinDesktopFile::self(), link);
     const KWinDesktopFile desktopFile(c.exec(KWinDesktopFile::self(), link), c.listsInterface);
     // KWin resolves a relative Exec against its own working folder, which it has from us: a
     // folder without this program keeps the bare name from matching by accident (as it would
     // when the test runs beside its binary).
     const fs::path ownFolder = fs::current_path();
-    fs::current_path(linkDir.path());
+    fs::current_path(linkDir.folder());
     HeadlessCompositor kwin(CompositorKind::Kwin);
     fs::current_path(ownFolder);
     ASSERT_TRUE(kwin.isRunning()) << kwin.startError();

@@ -3,21 +3,18 @@
 
 #include <X11/Xlib.h>
 
-#include <cstdlib>
+#include "support/scoped_environment.h"
 
 namespace lumeto::testing {
 
 std::string xDisplayProblem(const std::string& display, const std::string& authority) {
-    const char* saved = std::getenv("XAUTHORITY");
-    const std::string previous = saved == nullptr ? "" : saved;
-    if (!authority.empty()) {
-        setenv("XAUTHORITY", authority.c_str(), 1);
-    }
-    Display* x = XOpenDisplay(display.c_str());
-    if (saved != nullptr) {
-        setenv("XAUTHORITY", previous.c_str(), 1);
-    } else {
-        unsetenv("XAUTHORITY");
+    Display* x = nullptr;
+    {
+        ScopedEnvironment xauthority;
+        if (!authority.empty()) {
+            xauthority.set("XAUTHORITY", authority);
+        }
+        x = XOpenDisplay(display.c_str());
     }
     if (x == nullptr) {
         return "cannot open X display " + display;

@@ -73,17 +73,6 @@ void X11Probe::sendHarmlessRequest(linux_platform::X11Display& display) {
     XNoOp(display.get());
 }
 
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
-
 std::string closedDisplayName() {
     // Xvfb -displayfd takes the lowest free numbers, so a high one is never ours to lose.
     for (int number = 59'000; number < 60'000; ++number) {

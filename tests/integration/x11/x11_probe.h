@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/linux/x11/x11_display.h"
+#include "support/wait_until.h"
 
 namespace lumeto::testing {
 
@@ -36,9 +37,6 @@ class X11Probe {
   private:
     linux_platform::X11Display display_;
 };
-
-// Polls `condition` until it holds or `limit` has passed; true when it held.
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit);
 
 // A display name no X server here listens on.
 std::string closedDisplayName();

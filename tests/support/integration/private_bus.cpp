@@ -36,27 +36,15 @@ std::atomic<int> counter{0};
 }  // namespace
 
 PrivateBus::PrivateBus() {
-    char dir[] = "/tmp/lumeto-bus-XXXXXX";
-    if (mkdtemp(dir) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
-    }
-    configPath_ = std::string(dir) + "/bus.conf";
+    configPath_ = folder_.path("bus.conf");
     std::ofstream(configPath_) << config;
 
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) {
-        throw std::runtime_error("pipe failed");
-    }
-    SpawnedProcess::Options options;
-    options.quiet = true;
-    options.passFd = fds[1];
-    process_ = std::make_unique<SpawnedProcess>(
-        std::vector<std::string>{"dbus-daemon", "--config-file=" + configPath_, "--nofork",
-                                 "--print-address=" + std::to_string(fds[1])},
-        options);
-    close(fds[1]);
-    address_ = readLineFromFd(fds[0], 15'000);
-    close(fds[0]);
+    ReportingProcess daemon = spawnReporting([this](int fd) {
+        return std::vector<std::string>{"dbus-daemon", "--config-file=" + configPath_, "--nofork",
+                                        "--print-address=" + std::to_string(fd)};
+    });
+    process_ = std::move(daemon.process);
+    address_ = daemon.report;
     if (address_.empty()) {
         throw std::runtime_error("dbus-daemon did not report an address");
     }
@@ -65,9 +53,6 @@ PrivateBus::PrivateBus() {
 
 PrivateBus::~PrivateBus() {
     process_.reset();
-    std::remove(configPath_.c_str());
-    const auto slash = configPath_.rfind('/');
-    rmdir(configPath_.substr(0, slash).c_str());
 }
 
 QDBusConnection PrivateBus::connection(const QString& name) const {

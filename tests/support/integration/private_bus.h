@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/integration/spawned_process.h"
+#include "support/temp_tree.h"
 
 namespace lumeto::testing {
 
@@ -26,6 +27,7 @@ class PrivateBus {
     bool waitForService(const QString& service, int timeoutMs = 15'000) const;
 
   private:
+    TempTree folder_{"lumeto-bus", "/tmp"};  // the bus's configuration, removed last
     std::string configPath_;
     std::string address_;
     std::string id_;

@@ -78,10 +78,36 @@ std::string readLineFromFd(int fd, int timeoutMs) {
     }
 }
 
+ReportingProcess spawnReporting(const std::function<std::vector<std::string>(int fd)>& argvFor,
+                                int timeoutMs) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    SpawnedProcess::Options options;
+    options.quiet = true;
+    options.passFd = fds[1];
+    ReportingProcess started;
+    try {
+        started.process = std::make_unique<SpawnedProcess>(argvFor(fds[1]), options);
+    } catch (...) {
+        close(fds[0]);
+        close(fds[1]);
+        throw;
+    }
+    close(fds[1]);
+    started.report = readLineFromFd(fds[0], timeoutMs);
+    close(fds[0]);
+    return started;
+}
+
 SpawnedProcess::SpawnedProcess(std::vector<std::string> argv, Options options) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     int pipeFds[2] = {-1, -1};
+    if (options.stdinFromNull) {
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    }
     if (options.captureStdout) {
         if (pipe2(pipeFds, O_CLOEXEC) != 0) {
             throw std::runtime_error("pipe failed");
@@ -90,6 +116,12 @@ SpawnedProcess::SpawnedProcess(std::vector<std::string> argv, Options options) {
     } else if (options.quiet) {
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    }
+    if (options.stdoutTo >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, options.stdoutTo, 1);
+    }
+    if (options.stderrTo >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, options.stderrTo, 2);
     }
     if (options.passFd >= 0) {
         // dup2 onto itself clears close-on-exec in the child.

@@ -3,7 +3,9 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,9 @@ class SpawnedProcess {
         bool captureStdout = false;  // read it with readStdoutLine()
         bool quiet = false;          // send stdout and stderr to /dev/null
         int passFd = -1;             // kept open in the child under the same number
+        bool stdinFromNull = false;  // instead of ours
+        int stdoutTo = -1;           // a descriptor of ours the child's stdout is written to
+        int stderrTo = -1;           // the same for its stderr
     };
 
     SpawnedProcess(std::vector<std::string> argv, Options options);
@@ -45,5 +50,16 @@ class SpawnedProcess {
 
 // Reads one line from a file descriptor, waiting up to `timeoutMs`.
 std::string readLineFromFd(int fd, int timeoutMs);
+
+// A server that reports one line on a descriptor it is handed when it is ready (dbus-daemon
+// --print-address=FD: its address; Xvfb -displayfd FD: its display number).
+struct ReportingProcess {
+    std::unique_ptr<SpawnedProcess> process;
+    std::string report;  // empty when nothing came in time
+};
+// Starts `argvFor(fd)` quietly, with the write end of a fresh pipe kept open in it as `fd`,
+// and reads the first line written there, waiting up to `timeoutMs`.
+ReportingProcess spawnReporting(const std::function<std::vector<std::string>(int fd)>& argvFor,
+                                int timeoutMs = 15'000);
 
 }  // namespace lumeto::testing

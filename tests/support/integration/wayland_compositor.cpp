@@ -192,10 +192,7 @@ HeadlessCompositor::HeadlessCompositor(CompositorKind kind, Options options)
 HeadlessCompositor::~HeadlessCompositor() {
     stop();
     bus_.reset();
-    if (!baseDir_.empty()) {
-        std::error_code ignored;
-        fs::remove_all(baseDir_, ignored);
-    }
+    base_.reset();
 }
 
 pid_t HeadlessCompositor::pid() const {
@@ -240,14 +237,10 @@ void HeadlessCompositor::start() {
     asNobody_ = kind_ == CompositorKind::Sway && geteuid() == 0;
     const auto owner = asNobody_ ? nobodyUser() : std::nullopt;
 
-    char base[] = "/tmp/lumeto-wl-XXXXXX";
-    if (mkdtemp(base) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
-    }
-    baseDir_ = base;
+    base_.emplace("lumeto-wl", "/tmp");
     // The compositor's user must reach its folders inside.
-    chmod(base, 0755);
-    const fs::path root(baseDir_);
+    chmod(base_->root().c_str(), 0755);
+    const fs::path root = base_->folder();
     runtimeDir_ = (root / "runtime").string();
     makeOwnedDir(runtimeDir_, 0700, owner);
     makeOwnedDir(root / "config", 0700, owner);
@@ -263,7 +256,7 @@ void HeadlessCompositor::start() {
 }
 
 bool HeadlessCompositor::restart() {
-    if (baseDir_.empty() || !bus_) {
+    if (!base_ || !bus_) {
         return false;
     }
     stop();
@@ -284,7 +277,7 @@ bool HeadlessCompositor::restart() {
 }
 
 void HeadlessCompositor::launch(long long deadline) {
-    const fs::path root(baseDir_);
+    const fs::path root = base_->folder();
     const auto owner = asNobody_ ? nobodyUser() : std::nullopt;
     SpawnedProcess::Options spawn;
     spawn.environment = {

@@ -6,11 +6,13 @@
 #include <QDBusConnection>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 
 #include "support/integration/private_bus.h"
 #include "support/integration/spawned_process.h"
+#include "support/temp_tree.h"
 
 namespace lumeto::testing {
 
@@ -98,7 +100,7 @@ class HeadlessCompositor {
     CompositorKind kind_;
     Options options_;
     bool asNobody_ = false;
-    std::string baseDir_;
+    std::optional<TempTree> base_;  // the private folders, removed last
     std::string runtimeDir_;
     std::string logPath_;
     std::string socketPath_;

@@ -7,18 +7,14 @@
 #include <string>
 
 #include "app/single_instance.h"
+#include "support/temp_tree.h"
 
 namespace lumeto::testing {
 namespace {
 
 class SingleInstanceTest : public ::testing::Test {
   protected:
-    SingleInstanceTest() {
-        char pattern[] = "/tmp/lumeto-instance-XXXXXX";
-        dir_ = mkdtemp(pattern);
-        setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
-    }
-    ~SingleInstanceTest() override { std::filesystem::remove_all(dir_); }
+    SingleInstanceTest() { setenv("XDG_RUNTIME_DIR", folder_.root().c_str(), 1); }
 
     // Whether another process could take the lock now.
     static bool anotherProcessCanAcquire() {
@@ -32,11 +28,11 @@ class SingleInstanceTest : public ::testing::Test {
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
-    std::string dir_;
+    TempTree folder_{"lumeto-instance", "/tmp"};
 };
 
 TEST_F(SingleInstanceTest, OneHolderPerUserUntilItGoes) {
-    EXPECT_EQ(SingleInstance::lockPath(), dir_ + "/org.lumeto.Lumeto.lock");
+    EXPECT_EQ(SingleInstance::lockPath(), folder_.root() + "/org.lumeto.Lumeto.lock");
     {
         std::string error;
         auto held = SingleInstance::acquire(error);

@@ -22,6 +22,8 @@
 
 #include "base/keyed_date_archive.h"
 #include "support/log_capture.h"
+#include "support/scoped_environment.h"
+#include "support/temp_tree.h"
 
 namespace lumeto::testing {
 namespace {
@@ -91,23 +93,10 @@ std::optional<fs::path> onlyCopyAside(const fs::path& folder) {
 // A fresh folder under /tmp for each test, removed afterwards.
 class PlistFileStoreTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/lumeto-store-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-        file_ = folder_ / kFileName;
-    }
+    void SetUp() override { file_ = folder_ / kFileName; }
 
-    void TearDown() override {
-        std::error_code ignored;
-        for (const auto& entry : fs::recursive_directory_iterator(folder_, ignored)) {
-            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-        }
-        fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(folder_, ignored);
-    }
-
-    fs::path folder_;
+    TempTree tree_{"lumeto-store-test", "/tmp"};
+    const fs::path folder_ = tree_.folder();
     fs::path file_;
     LogCapture capture_;
 };
@@ -424,31 +413,6 @@ TEST_F(PlistFileStoreTest, FailedWriteLogsOneErrorAndKeepsTheValue) {
                                          c.file.string() + ": "));
     }
 }
-
-// Sets or clears an environment variable for the life of the object.
-class ScopedEnvironment {
-  public:
-    ScopedEnvironment(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-        }
-        set(value);
-    }
-    ~ScopedEnvironment() { set(old_ ? old_->c_str() : nullptr); }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-  private:
-    void set(const char* value) {
-        if (value != nullptr) {
-            ::setenv(name_.c_str(), value, 1);
-        } else {
-            ::unsetenv(name_.c_str());
-        }
-    }
-    std::string name_;
-    std::optional<std::string> old_;
-};
 
 TEST(PlistFileStoreDefaultPathTest, FollowsXdgConfigHomeElseHome) {
     struct Case {

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
@@ -14,6 +13,8 @@
 #include <limits>
 #include <string>
 #include <vector>
+
+#include "support/screenshots.h"
 
 namespace lumeto::testing {
 namespace {
@@ -298,8 +299,6 @@ TEST(EyeIconRendererTest, IconHoldsSharpRenderingsAtTraySlotSizes) {
 // Not a check of the drawing but a picture of it: each state at 2x, enlarged eight times without
 // smoothing and laid on white, for a person to look at.
 TEST(EyeIconRendererTest, WritesEnlargedScreenshots) {
-    const QDir dir(QStringLiteral(LUMETO_SCREENSHOT_DIR));
-    ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
     for (const EyeIconState state : kAllStates) {
         const QImage icon = ui::renderEyeIcon(state, 2.0, Qt::black);
         QImage enlarged =
@@ -311,9 +310,9 @@ TEST(EyeIconRendererTest, WritesEnlargedScreenshots) {
             QPainter painter(&sheet);
             painter.drawImage(0, 0, enlarged);
         }
-        const QString path = dir.filePath(
-            QStringLiteral("eye-%1.png").arg(QString::fromStdString(stateName(state))));
-        EXPECT_TRUE(sheet.save(path, "PNG")) << path.toStdString();
+        const QString name =
+            QStringLiteral("eye-%1.png").arg(QString::fromStdString(stateName(state)));
+        EXPECT_TRUE(saveScreenshot(sheet, name)) << name.toStdString();
     }
 }
 

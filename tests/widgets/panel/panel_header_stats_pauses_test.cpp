@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/screenshots.h"
 #include "support/widgets/panel_rig.h"
 #include "ui/qt/panel/header_view.h"
 #include "ui/qt/panel/panel_view.h"
@@ -33,13 +34,6 @@ using ui::ColorRole;
 using ui::PanelElement;
 
 const std::string kSettingsPage = "file:///usr/share/doc/lumeto/input-permission.html";
-
-void saveScreenshot(QWidget& widget, const char* name) {
-    QDir().mkpath(QStringLiteral(LUMETO_SCREENSHOT_DIR));
-    const QString path =
-        QStringLiteral(LUMETO_SCREENSHOT_DIR) + QLatin1Char('/') + QString::fromLatin1(name);
-    EXPECT_TRUE(widget.grab().save(path)) << path.toStdString();
-}
 
 // Delivers the layout work Qt posts when widgets appear, vanish or change their texts.
 void settleLayouts() {
@@ -135,7 +129,7 @@ TEST(HeaderView, ShowsIconTitleStatusAndTheEngineSwitch) {
     EXPECT_TRUE(f.runningSwitch()->isChecked());
     EXPECT_EQ(f.runningSwitch()->toolTip(), QStringLiteral("Turn off"));
     EXPECT_FALSE(f.view->banner().has_value());
-    saveScreenshot(*f.harness->window, "panel_header.png");
+    EXPECT_TRUE(saveScreenshot(*f.harness->window, "panel_header.png"));
 }
 
 TEST(HeaderView, SwitchFollowsTheEngineOnceItsChangeIsStored) {
@@ -403,7 +397,7 @@ TEST(StatsView, EmptyLineOrTheWeeksTilesAsTheTotalsSay) {
                       (std::vector<std::string>{"Time covered", "Away saves", "Nudges"}));
         }
         if (c.screenshot != nullptr) {
-            saveScreenshot(*f.harness->window, c.screenshot);
+            EXPECT_TRUE(saveScreenshot(*f.harness->window, c.screenshot));
         }
     }
 }
@@ -489,7 +483,7 @@ TEST(PauseView, WithoutAPauseOffersTheFourChoicesInEqualShares) {
         EXPECT_GE(title->width(), title->sizeHint().width()) << title->text().toStdString();
     }
     EXPECT_LE(std::abs(f.pill("1 h")->width() - f.pill("2 h")->width()), 1);
-    saveScreenshot(*f.harness->window, "pause_choices.png");
+    EXPECT_TRUE(saveScreenshot(*f.harness->window, "pause_choices.png"));
 }
 
 TEST(PauseView, APillPausesTheEngineForItsTime) {
@@ -553,7 +547,7 @@ TEST(PauseView, ResumeNowStartsMonitoringAndBringsTheChoicesBack) {
         auto* resume = child<QPushButton>(*f.view, "resumeNow");
         EXPECT_EQ(resume->text(), QStringLiteral("Resume now"));
         if (wasRunning) {
-            saveScreenshot(*f.harness->window, "pause_paused.png");
+            EXPECT_TRUE(saveScreenshot(*f.harness->window, "pause_paused.png"));
         }
 
         QTest::mouseClick(resume, Qt::LeftButton);
@@ -624,7 +618,7 @@ TEST(PanelView, SectionsInOrderWithTheBannerOnlyWhileThePermissionIsMissing) {
         for (const bool mayPrompt : f.harness->permission.checks) {
             EXPECT_FALSE(mayPrompt);
         }
-        saveScreenshot(*f.panel, granted ? "panel_full.png" : "panel_banner.png");
+        EXPECT_TRUE(saveScreenshot(*f.panel, granted ? "panel_full.png" : "panel_banner.png"));
     }
 }
 
@@ -664,7 +658,7 @@ TEST(PanelView, TheWindowReFitsItsHeightWhenASectionChanges) {
 
     EXPECT_NE(f.panel->height(), before);
     EXPECT_EQ(f.panel->height(), f.panel->sizeHint().height());
-    saveScreenshot(*f.panel, "panel_paused.png");
+    EXPECT_TRUE(saveScreenshot(*f.panel, "panel_paused.png"));
 
     f.harness->engine->startMonitoring();
     f.harness->loop.runPending();

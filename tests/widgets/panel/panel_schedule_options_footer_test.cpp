@@ -1,10 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
-// The engine and its fakes before any Qt header: Qt defines the word "emit" as a macro.
-#include "support/widgets/panel_rig.h"
-#include "unit/engine/engine_fixture.h"
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -23,24 +19,21 @@
 #include <string>
 #include <vector>
 
+#include "support/screenshots.h"
+#include "support/widgets/panel_rig.h"
 #include "ui/qt/panel/footer_view.h"
 #include "ui/qt/panel/option_row.h"
 #include "ui/qt/panel/options_view.h"
 #include "ui/qt/panel/panel_controls.h"
 #include "ui/qt/panel/schedule_view.h"
 #include "ui/qt/widgets/toggle_switch.h"
+#include "unit/engine/engine_fixture.h"
 
 namespace lumeto::testing {
 namespace {
 
 std::string us(const std::string& time, const std::string& marker) {
     return time + "\u202F" + marker;
-}
-
-void saveScreenshot(QWidget& widget, const char* name) {
-    const QString folder = QStringLiteral(LUMETO_SCREENSHOT_DIR);
-    QDir().mkpath(folder);
-    EXPECT_TRUE(widget.grab().save(folder + QLatin1Char('/') + QLatin1String(name))) << name;
 }
 
 template <typename T>
@@ -193,7 +186,7 @@ TEST_F(ScheduleViewTest, SliderKeysCommitAtOnceOnTheGrid) {
 
 TEST_F(ScheduleViewTest, WorkingHoursSwitchShowsTheEditorAndSaves) {
     build();
-    saveScreenshot(*view, "schedule_off.png");
+    EXPECT_TRUE(saveScreenshot(*view, "schedule_off.png"));
     EXPECT_FALSE(workingHoursSwitch()->isChecked());
     EXPECT_EQ(workingHoursSwitch()->accessibleName(), "Working hours only");
     EXPECT_FALSE(timeRangeRow()->isVisible());
@@ -291,7 +284,7 @@ TEST_F(ScheduleViewTest, PickingATimeWritesTodayAtThatTime) {
     // The relay's later re-read sees nothing new and saves nothing more.
     loop.runPending();
     EXPECT_EQ(saves(), 2);
-    saveScreenshot(*view, "schedule_on.png");
+    EXPECT_TRUE(saveScreenshot(*view, "schedule_on.png"));
 }
 
 TEST_F(ScheduleViewTest, ShiftLengthFollowsTheStoredTimes) {
@@ -324,7 +317,7 @@ TEST_F(ScheduleViewTest, ShiftLengthFollowsTheStoredTimes) {
         EXPECT_EQ(startPicker()->currentData().toInt(), c.start);
         EXPECT_EQ(endPicker()->currentData().toInt(), c.end);
         if (c.moon) {
-            saveScreenshot(*view, "schedule_overnight.png");
+            EXPECT_TRUE(saveScreenshot(*view, "schedule_overnight.png"));
         }
     }
 }
@@ -413,7 +406,7 @@ TEST_F(OptionsViewTest, EngineSwitchesFlipTheirSettingOnceEach) {
     };
     workspace.installed["com.microsoft.teams2"] = "/opt/teams";
     build();
-    saveScreenshot(*view, "options.png");
+    EXPECT_TRUE(saveScreenshot(*view, "options.png"));
     for (const Case& c : std::vector<Case>{
              {"keepDisplayOnRow", "Keep display on", &ScriptRunner::keepDisplayOn},
              {"keepTeamsOpenRow", "Keep Teams open", &ScriptRunner::autoLaunchTeams},
@@ -441,7 +434,7 @@ TEST_F(OptionsViewTest, EngineSwitchesFlipTheirSettingOnceEach) {
 TEST_F(OptionsViewTest, TeamsRowIsDisabledUntilTeamsIsFoundWhenShown) {
     build();
     ui::OptionRowView* teams = row("keepTeamsOpenRow");
-    saveScreenshot(*view, "options_teams_missing.png");
+    EXPECT_TRUE(saveScreenshot(*view, "options_teams_missing.png"));
     EXPECT_FALSE(teams->isEnabled());
     EXPECT_EQ(teams->row().title, "Keep Teams open (not installed)");
     EXPECT_EQ(teams->toggle()->accessibleName(), "Keep Teams open (not installed)");
@@ -656,10 +649,10 @@ TEST_F(FooterViewTest, QuitButtonAndCtrlQQuit) {
     click(quit);
     EXPECT_EQ(quits, 2);
 
-    saveScreenshot(*footer, "footer.png");
+    EXPECT_TRUE(saveScreenshot(*footer, "footer.png"));
     QMenu* menu = child<QMenu>(*footer, "moreMenu");
     menu->popup(footer->mapToGlobal(QPoint(14, footer->height())));
-    saveScreenshot(*menu, "more_menu.png");
+    EXPECT_TRUE(saveScreenshot(*menu, "more_menu.png"));
     menu->hide();
     EXPECT_EQ(abouts, 0);
 }

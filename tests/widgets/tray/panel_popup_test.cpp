@@ -70,7 +70,7 @@ TEST_F(PanelPopupTest, GrowsWithItsSectionsAndKeepsItsFootAtTheIcon) {
     EXPECT_GT(popup->height(), before);
     EXPECT_EQ(popup->height(), popup->panel()->sizeHint().height());
     EXPECT_EQ(popup->frameGeometry().bottom(), foot);
-    saveScreenshot(*popup, "tray_panel_schedule.png");
+    EXPECT_TRUE(saveScreenshot(*popup, "tray_panel_schedule.png"));
 
     engine->setUseWorkingHours(false);
     loop.runPending();

@@ -131,7 +131,7 @@ TEST_F(TrayControllerTest, IconAndTooltipFollowTheEngineOnTheNextTurn) {
     EXPECT_EQ(controller.iconState(), EyeIconState::active);
     keep();
     painter.end();
-    saveScreenshot(strip, "tray_icon_states.png");
+    EXPECT_TRUE(saveScreenshot(strip, "tray_icon_states.png"));
 }
 
 TEST_F(TrayControllerTest, ClockOnlyChangesShowWithinTenSeconds) {
@@ -237,7 +237,7 @@ TEST_F(TrayControllerTest, PanelActionsReachTheTray) {
     controller.togglePanel();
     ui::PanelView* panel = controller.panelPopup().panel();
     ASSERT_NE(panel, nullptr);
-    saveScreenshot(controller.panelPopup(), "tray_panel.png");
+    EXPECT_TRUE(saveScreenshot(controller.panelPopup(), "tray_panel.png"));
 
     auto* more = panel->findChild<QMenu*>(QStringLiteral("moreMenu"));
     ASSERT_NE(more, nullptr);

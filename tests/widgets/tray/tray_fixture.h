@@ -3,9 +3,6 @@
 
 #include <gtest/gtest.h>
 
-// The engine and its fakes before any Qt header: Qt defines the word "emit" as a macro.
-#include "support/widgets/panel_rig.h"
-
 #include <QApplication>
 #include <QDir>
 #include <QWidget>
@@ -14,22 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "support/screenshots.h"
+#include "support/widgets/panel_rig.h"
 #include "ui/menubar/about_text.h"
 #include "ui/onboarding/linux_permission_texts.h"
 #include "ui/onboarding/onboarding_model.h"
 #include "ui/qt/tray/tray_controller.h"
 
 namespace lumeto::testing {
-
-inline void saveScreenshot(const QImage& image, const char* name) {
-    const QString folder = QStringLiteral(LUMETO_SCREENSHOT_DIR);
-    QDir().mkpath(folder);
-    EXPECT_TRUE(image.save(folder + QLatin1Char('/') + QLatin1String(name))) << name;
-}
-
-inline void saveScreenshot(QWidget& widget, const char* name) {
-    saveScreenshot(widget.grab().toImage(), name);
-}
 
 // Lets Qt lay out and delete what it has queued (no time passes).
 inline void settleQt() {
