@@ -99,6 +99,7 @@ const Inhibitor logind{
             }
             return sorted(reasons);
         },
+    .refusing = {},  // the packaged template cannot refuse
 };
 
 class PowerAssertionsContract : public ::testing::TestWithParam<Inhibitor> {
