@@ -12,7 +12,9 @@
 #include <sys/wait.h>
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusReply>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <chrono>
@@ -33,6 +35,7 @@
 #include "support/integration/spawned_process.h"
 #include "support/log_capture.h"
 #include "support/temp_tree.h"
+#include "support/wait_until.h"
 
 namespace lumeto::testing {
 namespace {
@@ -108,10 +111,17 @@ class LumetoKilledWhileSaving : public ::testing::Test {
         return options;
     }
 
+    // Starts the program and waits until its name on the bus is its own (the killed one's may
+    // not have been let go yet).
     std::unique_ptr<SpawnedProcess> start() {
         auto program = std::make_unique<SpawnedProcess>(
             std::vector<std::string>{LUMETO_PROGRAM, "--headless"}, options());
-        if (!session.waitForService(service, 30'000)) {
+        QDBusConnection bus = session.connection(QStringLiteral("owner"));
+        const auto ownerIsNew = [&] {
+            const QDBusReply<uint> owner = bus.interface()->servicePid(service);
+            return owner.isValid() && static_cast<pid_t>(owner.value()) == program->pid();
+        };
+        if (!waitUntil(ownerIsNew, std::chrono::seconds(30))) {
             return nullptr;
         }
         return program;

@@ -226,10 +226,10 @@ TEST_P(WaylandInputTest, XTestIntoXwaylandLeavesTheCompositorsIdleClockRunning) 
     ASSERT_TRUE(jiggleMouse(xtest, random, sleeper, capture.log));
     ASSERT_TRUE(pressF15(xtest, sleeper));
     // The X server did get the input.
-    const double xIdle = xIdleSeconds();
-    EXPECT_TRUE(sinceXInput.covers(xIdle))
-        << "X idle reads " << xIdle << " s after input that began " << sinceXInput.elapsedSeconds()
-        << " s ago";
+    const double xIdleAfter = xIdleSeconds();
+    EXPECT_TRUE(sinceXInput.covers(xIdleAfter))
+        << "X idle reads " << xIdleAfter << " s after input that began "
+        << sinceXInput.elapsedSeconds() << " s ago";
 
     // Watched for a while, the compositor's clock never goes back.
     double last = before;
