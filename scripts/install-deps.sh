@@ -20,10 +20,10 @@ build_packages=(cmake ninja-build g++ pkg-config libicu-dev nlohmann-json3-dev l
 run_packages=(systemd xdg-utils dbus libqt6svg6 qt6-wayland)
 # Test: test frameworks, formatting check, and the real services the integration tests start
 # (tint2 is the XEmbed tray host of the tray tests; mutter, sway and kwin-wayland run headless
-# with Xwayland for the Wayland tests).
+# with Xwayland for the Wayland tests; stress-ng loads the CPUs while the suite is run under load).
 test_packages=(ccache libgtest-dev libgmock-dev libbenchmark-dev clang-format
     xvfb xauth xdotool x11-utils dbus python3-dbusmock systemd tint2
-    mutter sway kwin-wayland xwayland x11-xserver-utils)
+    mutter sway kwin-wayland xwayland x11-xserver-utils stress-ng)
 # Packaging: building the Debian package, lintian, the validators of the installed data (desktop
 # entry, AppStream, manual page, SVG icons; the user unit's through systemd above), and
 # mmdebstrap for the clean-root install check.

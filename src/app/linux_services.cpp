@@ -25,7 +25,7 @@ bool LinuxServices::isWaylandSession() {
 LinuxServices::LinuxServices(Log& log)
     : log_(log),
       calendar_({}, timeLocaleFromEnvironment()),
-      defaults_(PlistFileStore::defaultPath(), log),
+      defaults_(PlistFileStore::defaultPath(), log, &mainQueue_),
       sessionBus_(QDBusConnection::sessionBus()),
       systemBus_(QDBusConnection::systemBus()),
       workspace_(lp::XdgWorkspace::defaultOptions()) {
@@ -46,6 +46,17 @@ LinuxServices::LinuxServices(Log& log)
     stats_ = std::make_unique<UsageStats>(defaults_, calendar_, clock_, mainQueue_, log_);
     launchAtLogin_ = std::make_unique<LaunchAtLogin>(*loginItem_, defaults_, log_);
     permissions_ = std::make_unique<PermissionsHandler>(*input_.permission, workspace_);
+    // A new system time zone: every calendar reading from now on is in it.
+    timeZone_ =
+        std::make_unique<lp::SystemTimeZoneWatcher>(systemBus_, [this](const std::string& zone) {
+            const std::string previous = calendar_.timeZoneId();
+            calendar_.setTimeZone(zone);
+            if (engine_) {
+                engine_->timeZoneDidChange(previous);
+            } else {
+                log_.info("Time zone changed to " + zone);
+            }
+        });
 }
 
 LinuxServices::~LinuxServices() {
@@ -65,6 +76,7 @@ ScriptRunner& LinuxServices::startEngine() {
 void LinuxServices::shutdown() {
     simulationQueue_.reset();
     engine_.reset();
+    defaults_.flush();
 }
 
 }  // namespace lumeto

@@ -20,6 +20,7 @@
 #include "platform/linux/event_loop/qt_main_queue.h"
 #include "platform/linux/power/systemd_inhibit_launcher.h"
 #include "platform/linux/session/linux_session_events.h"
+#include "platform/linux/time/system_time_zone_watcher.h"
 #include "power/sleep_preventer.h"
 #include "stats/usage_stats.h"
 #include "system/launch_at_login.h"
@@ -87,6 +88,8 @@ class LinuxServices {
     std::unique_ptr<LaunchAtLogin> launchAtLogin_;
     std::unique_ptr<PermissionsHandler> permissions_;
     std::unique_ptr<ScriptRunner> engine_;
+    // Goes before the engine, whose time zone it tells of.
+    std::unique_ptr<linux_platform::SystemTimeZoneWatcher> timeZone_;
     // Declared last, so it goes first: the worker must not run while the engine goes away.
     std::unique_ptr<ThreadSerialQueue> simulationQueue_;
 };

@@ -265,9 +265,38 @@ std::optional<fs::path> homeFolder() {
 
 }  // namespace
 
-PlistFileStore::PlistFileStore(std::filesystem::path file, Log& log)
-    : file_(std::move(file)), log_(log) {
+PlistFileStore::PlistFileStore(std::filesystem::path file, Log& log, MainQueue* saveQueue)
+    : file_(std::move(file)), log_(log), saveQueue_(saveQueue) {
     load();
+}
+
+PlistFileStore::~PlistFileStore() {
+    flush();
+}
+
+void PlistFileStore::flush() {
+    if (unsaved_) {
+        save();
+    }
+}
+
+void PlistFileStore::changed() {
+    unsaved_ = true;
+    if (saveQueue_ == nullptr) {
+        save();
+        return;
+    }
+    if (savePosted_) {
+        return;
+    }
+    savePosted_ = true;
+    saveQueue_->post([this, alive = std::weak_ptr<char>(life_)] {
+        if (alive.expired()) {
+            return;
+        }
+        savePosted_ = false;
+        flush();
+    });
 }
 
 std::filesystem::path PlistFileStore::defaultPath() {
@@ -293,13 +322,13 @@ std::optional<PropertyValue> PlistFileStore::value(std::string_view key) const {
 void PlistFileStore::setValue(std::string_view key, PropertyValue value) {
     setInDocument(document_, std::string(key), value);
     values_.insert_or_assign(std::string(key), std::move(value));
-    save();
+    changed();
 }
 
 void PlistFileStore::removeValue(std::string_view key) {
     if (values_.erase(std::string(key)) > 0) {
         removeFromDocument(document_, std::string(key));
-        save();
+        changed();
     }
 }
 
@@ -351,6 +380,7 @@ void PlistFileStore::load() {
 }
 
 void PlistFileStore::save() {
+    unsaved_ = false;
     const fs::path target = followLinks(file_);
     if (target != file_ && !announcedLink_) {
         announcedLink_ = true;

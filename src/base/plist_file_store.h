@@ -3,10 +3,12 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "base/defaults_store.h"
 #include "base/log.h"
+#include "base/main_queue.h"
 #include "base/plist_codec.h"
 
 namespace lumeto {
@@ -22,9 +24,17 @@ namespace lumeto {
 // one WARNING line, and the store starts empty; a folder or special file at the path is left in
 // place and never opened blocking. Temporary files left by interrupted saves are removed on
 // loading.
+//
+// Given a main queue, writes are saved together: the first change in a turn of the queue posts
+// one save, which runs once the work of that turn has returned, so an option that sets several
+// keys costs one atomic save. flush() saves what is pending at once; destruction flushes too,
+// so a clean stop loses nothing. Without a queue every change is saved before it returns.
 class PlistFileStore final : public DefaultsStore {
   public:
-    PlistFileStore(std::filesystem::path file, Log& log);
+    PlistFileStore(std::filesystem::path file, Log& log, MainQueue* saveQueue = nullptr);
+    ~PlistFileStore() override;
+    PlistFileStore(const PlistFileStore&) = delete;
+    PlistFileStore& operator=(const PlistFileStore&) = delete;
 
     // $XDG_CONFIG_HOME/lumeto/org.lumeto.Lumeto.plist, $XDG_CONFIG_HOME defaulting to ~/.config.
     static std::filesystem::path defaultPath();
@@ -34,9 +44,12 @@ class PlistFileStore final : public DefaultsStore {
     void removeValue(std::string_view key) override;
 
     const std::filesystem::path& path() const { return file_; }
+    // Saves a change not saved yet; does nothing when there is none.
+    void flush();
 
   private:
     void load();
+    void changed();
     void save();
 
     std::filesystem::path file_;
@@ -44,6 +57,11 @@ class PlistFileStore final : public DefaultsStore {
     PropertyDictionary values_;
     PlistNode document_ = emptySettingsDocument();
     bool announcedLink_ = false;
+    MainQueue* saveQueue_ = nullptr;
+    bool unsaved_ = false;
+    bool savePosted_ = false;
+    // Held weakly by the posted save, which does nothing once the store is gone.
+    std::shared_ptr<char> life_ = std::make_shared<char>(0);
 };
 
 }  // namespace lumeto

@@ -98,6 +98,12 @@ class ScriptRunner {
     void setWorkingHoursEnd(Date value) { workingHoursEnd_ = value; }
     void setWorkingDays(std::set<int> value) { workingDays_ = std::move(value); }
 
+    // The system's time zone changed; the calendar already reads the new one. The working hours
+    // keep their times on the clock (saved), a pause until tomorrow ends at the start of
+    // tomorrow in the new zone, and observers are told so that every time they show is read
+    // again. One INFO line.
+    void timeZoneDidChange(const std::string& previousZoneId);
+
     // Settings.
     void saveSettings();
     void setCheckInterval(double seconds);
@@ -157,6 +163,13 @@ class ScriptRunner {
     void installLockObservers();
     void removeLockObservers();
     void ensureTeamsRunning();
+    // Sets the end of a timed pause and its resume timer, replacing any earlier one.
+    void scheduleResume(Date until);
+    Date startOfTheDayAfter(Date moment) const;
+    // On the main thread, while the engine lives: what a launch's completion reported.
+    void finishTeamsLaunch(const std::optional<LaunchedApplication>& app,
+                           const std::optional<std::string>& error,
+                           const std::string& fallbackName);
 
     void setIsRunning(bool value);
     void setIsScreenLocked(bool value);
@@ -184,6 +197,8 @@ class ScriptRunner {
     Published<std::optional<Date>> pausedUntil_{announcer_, std::nullopt};
 
     std::shared_ptr<Timer> resumeTimer_;
+    // When a pause until tomorrow was asked for, while it lasts.
+    std::optional<Date> pausedUntilTomorrowFrom_;
     std::shared_ptr<Timer> timer_;
     std::vector<ObserverToken> lockObservers_;
     std::optional<Date> lastTeamsLaunchAttempt_;

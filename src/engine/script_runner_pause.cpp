@@ -7,6 +7,14 @@ namespace lumeto {
 void ScriptRunner::pause(Date until) {
     stopMonitoring();
     cancelTimedPause();
+    scheduleResume(until);
+    services_.log.info("Paused until " + describeDate(until));
+}
+
+void ScriptRunner::scheduleResume(Date until) {
+    if (resumeTimer_) {
+        resumeTimer_->invalidate();
+    }
     pausedUntil_ = until;
     std::weak_ptr<ScriptRunner*> weak = self_;
     Log& log = services_.log;
@@ -16,15 +24,50 @@ void ScriptRunner::pause(Date until) {
             (*self)->startMonitoring();
         }
     });
-    services_.log.info("Paused until " + describeDate(until));
+}
+
+Date ScriptRunner::startOfTheDayAfter(Date moment) const {
+    const auto tomorrow = services_.calendar.addingDays(moment, 1);
+    const auto start = tomorrow ? services_.calendar.startOfDay(*tomorrow) : std::nullopt;
+    // Without a calendar answer, a day later is the closest reading of "tomorrow".
+    return start.value_or(moment + 86400.0);
 }
 
 void ScriptRunner::pauseUntilTomorrow() {
     const Date now = services_.clock.now();
-    const auto tomorrow = services_.calendar.addingDays(now, 1);
-    const auto start = tomorrow ? services_.calendar.startOfDay(*tomorrow) : std::nullopt;
-    // Without a calendar answer, a day from now is the closest reading of "tomorrow".
-    pause(start.value_or(now + 86400.0));
+    pause(startOfTheDayAfter(now));
+    pausedUntilTomorrowFrom_ = now;
+}
+
+void ScriptRunner::timeZoneDidChange(const std::string& previousZoneId) {
+    const Calendar& calendar = services_.calendar;
+    services_.log.info("Time zone changed to " + calendar.timeZoneId());
+
+    // The working hours keep their times on the clock: 09:00 stays 09:00 where the user now is.
+    const Calendar previous(previousZoneId, calendar.localeId());
+    const auto sameWallTime = [&](Date instant) {
+        const DateParts parts = previous.parts(instant);
+        return calendar.dateWithTimeOfDay(parts.hour, parts.minute).value_or(instant);
+    };
+    const Date start = sameWallTime(workingHoursStart_);
+    const Date end = sameWallTime(workingHoursEnd_);
+    if (start != workingHoursStart_ || end != workingHoursEnd_) {
+        workingHoursStart_ = start;
+        workingHoursEnd_ = end;
+        saveSettings();
+    }
+
+    // "Until tomorrow" ends at the start of tomorrow in the new zone.
+    if (const std::optional<Date> current = pausedUntil_; pausedUntilTomorrowFrom_ && current) {
+        const Date until = startOfTheDayAfter(*pausedUntilTomorrowFrom_);
+        if (until != *current) {
+            scheduleResume(until);
+            services_.log.info("Paused until " + describeDate(until));
+        }
+    }
+
+    // Every day and time shown is read again in the new zone.
+    announcer_.announce();
 }
 
 void ScriptRunner::cancelTimedPause() {
@@ -33,6 +76,7 @@ void ScriptRunner::cancelTimedPause() {
         resumeTimer_.reset();
     }
     pausedUntil_ = std::nullopt;
+    pausedUntilTomorrowFrom_.reset();
 }
 
 void ScriptRunner::installLockObservers() {

@@ -57,24 +57,39 @@ void ScriptRunner::ensureTeamsRunning() {
     }
     lastTeamsLaunchAttempt_ = now;
 
-    // The completion may run on any thread: it only logs and records, and the statistics
-    // store hands its work to the main thread itself.
-    Log& log = services_.log;
-    UsageStats& stats = services_.usageStats;
-    const Clock& clock = services_.clock;
+    // The completion may run on any thread, and may come after the engine is gone (a launch
+    // still under way at quit): it is handed to the main thread, where it does nothing once the
+    // engine has gone, so nothing it touches is used after its owner ended.
+    std::weak_ptr<ScriptRunner*> weak = self_;
+    MainQueue& mainQueue = services_.mainQueue;
     services_.workspace.openApplicationInBackground(
-        *location, [&log, &stats, &clock, fallbackName = lastPathComponent(*location)](
+        *location, [weak, &mainQueue, fallbackName = lastPathComponent(*location)](
                        std::optional<LaunchedApplication> app, std::optional<std::string> error) {
-            if (error) {
-                log.error("Failed to launch Teams: " + *error);
-                return;
+            auto finish = [weak, fallbackName, app = std::move(app), error = std::move(error)] {
+                if (auto self = weak.lock()) {
+                    (*self)->finishTeamsLaunch(app, error, fallbackName);
+                }
+            };
+            if (mainQueue.isMainThread()) {
+                finish();
+            } else {
+                mainQueue.post(std::move(finish));
             }
-            stats.recordTeamsRelaunch(clock.now());
-            const std::string name = app && app->launchedAs         ? *app->launchedAs
-                                     : app && app->bundleIdentifier ? *app->bundleIdentifier
-                                                                    : fallbackName;
-            log.info("Teams was not running, launched " + name);
         });
+}
+
+void ScriptRunner::finishTeamsLaunch(const std::optional<LaunchedApplication>& app,
+                                     const std::optional<std::string>& error,
+                                     const std::string& fallbackName) {
+    if (error) {
+        services_.log.error("Failed to launch Teams: " + *error);
+        return;
+    }
+    services_.usageStats.recordTeamsRelaunch(services_.clock.now());
+    const std::string name = app && app->launchedAs         ? *app->launchedAs
+                             : app && app->bundleIdentifier ? *app->bundleIdentifier
+                                                            : fallbackName;
+    services_.log.info("Teams was not running, launched " + name);
 }
 
 void ScriptRunner::toggleAutoLaunchTeams() {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -24,13 +25,15 @@ struct FetchResult {
 using UpdateAddressPolicy = std::function<bool(const std::string& url)>;
 
 // Fetches the update feed and archives. Only HTTPS, except plain HTTP to a loopback host; a
-// redirect may not leave HTTPS; a transfer that stalls is abandoned; a body larger than
-// `maxBytes` is refused without reading the rest.
+// redirect may not leave HTTPS; a transfer that stalls is abandoned, and so is one still
+// running `deadline` after fetch() (redirects included); a body larger than `maxBytes` is
+// refused without reading the rest.
 class UpdateTransport {
   public:
     virtual ~UpdateTransport() = default;
     // Main thread. Calls `done` exactly once, on the main thread, never from inside fetch().
     virtual void fetch(const std::string& url, std::uint64_t maxBytes,
+                       std::chrono::milliseconds deadline,
                        std::function<void(FetchResult)> done) = 0;
 };
 

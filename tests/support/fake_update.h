@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -24,13 +25,14 @@ class FakeUpdateTransport final : public UpdateTransport {
     struct Request {
         std::string url;
         std::uint64_t maxBytes = 0;
+        std::chrono::milliseconds deadline{0};
         std::function<void(FetchResult)> done;
         bool answered = false;
     };
 
-    void fetch(const std::string& url, std::uint64_t maxBytes,
+    void fetch(const std::string& url, std::uint64_t maxBytes, std::chrono::milliseconds deadline,
                std::function<void(FetchResult)> done) override {
-        requests.push_back({url, maxBytes, std::move(done), false});
+        requests.push_back({url, maxBytes, deadline, std::move(done), false});
     }
 
     std::size_t pendingCount() const {

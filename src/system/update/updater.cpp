@@ -163,7 +163,7 @@ struct Updater::Impl {
             refuse("The update feed's address is not secure; updates need HTTPS.");
             return;
         }
-        transport.fetch(config.feedURL, kMaxAppcastBytes,
+        transport.fetch(config.feedURL, kMaxAppcastBytes, config.deadlines.feed,
                         forThisWork([this](FetchResult result) { onFeed(std::move(result)); }));
     }
 
@@ -270,9 +270,9 @@ struct Updater::Impl {
         const UpdateOffer details = offerFor(item);
         ++shown;
         dialog.showDownloading(details, forThisDialog([this] { cancelWork(); }));
-        transport.fetch(item.archiveURL, item.length, forThisWork([this, item](FetchResult result) {
-                            onArchive(item, std::move(result));
-                        }));
+        transport.fetch(
+            item.archiveURL, item.length, config.deadlines.forArchive(item.length),
+            forThisWork([this, item](FetchResult result) { onArchive(item, std::move(result)); }));
     }
 
     void onArchive(const AppcastItem& item, FetchResult result) {

@@ -13,6 +13,7 @@
 #include "platform/download_folder.h"
 #include "platform/update_transport.h"
 #include "platform/workspace.h"
+#include "system/update/update_deadlines.h"
 #include "system/update/update_user_interface.h"
 
 namespace lumeto {
@@ -25,6 +26,8 @@ struct UpdaterConfig {
     std::string shortVersion;     // what users read
     // A distribution package: only tell about a new version and link to its notes.
     bool distributionPackage = false;
+    // How long the feed and an archive may take to arrive in all.
+    UpdateDeadlines deadlines;
 };
 
 // The software-update service: reads the signed feed, verifies archives with the build's

@@ -6,7 +6,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,32 @@ TEST_F(XdgWorkspaceTest, LaunchesInTheBackgroundAndSeesTheAppRunningUntilItIsKil
     EXPECT_TRUE(waitUntil([&] { return !isRunning(workspace, "com.microsoft.teams2"); }));
     // Reaped: no zombie is left behind.
     EXPECT_TRUE(waitUntil([&] { return !processExists(pid); }));
+}
+
+// Launches still under way when the workspace goes (a quit right after a check) are waited
+// for: every completion has run by the end of the destructor, none later on a thread left
+// behind.
+TEST_F(XdgWorkspaceTest, DestroyingTheWorkspaceWaitsForLaunchesUnderWay) {
+    std::atomic<int> completed{0};
+    std::atomic<bool> destroyed{false};
+    std::atomic<int> lateCompletions{0};
+    {
+        XdgWorkspace workspace;
+        for (int i = 0; i < 5; ++i) {
+            workspace.openApplicationInBackground(
+                entryPath, [&](std::optional<LaunchedApplication>, std::optional<std::string>) {
+                    lateCompletions += destroyed.load() ? 1 : 0;
+                    ++completed;
+                });
+        }
+    }
+    destroyed = true;
+    EXPECT_EQ(completed.load(), 5);
+    EXPECT_EQ(lateCompletions.load(), 0);
+    ASSERT_TRUE(waitUntil([&] { return app.starts().size() == 5; }));
+    for (const pid_t pid : app.pids()) {
+        ::kill(pid, SIGTERM);
+    }
 }
 
 TEST_F(XdgWorkspaceTest, RecognisesAClientItDidNotLaunchByArgv0OrExecutable) {

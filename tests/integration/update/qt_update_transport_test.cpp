@@ -25,6 +25,8 @@ using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
 constexpr std::chrono::milliseconds kStallTimeout{1000};
+// Far beyond any transfer here that is meant to finish, even on a loaded machine.
+constexpr std::chrono::milliseconds kGenerousDeadline{120'000};
 
 std::string binaryBytes(std::size_t size) {
     std::string bytes(size, '\0');
@@ -45,9 +47,10 @@ struct Answer {
 
 class QtUpdateTransportTest : public ::testing::Test {
   protected:
-    std::shared_ptr<Answer> fetch(const std::string& url, std::uint64_t maxBytes) {
+    std::shared_ptr<Answer> fetch(const std::string& url, std::uint64_t maxBytes,
+                                  std::chrono::milliseconds deadline = kGenerousDeadline) {
         auto answer = std::make_shared<Answer>();
-        transport_->fetch(url, maxBytes, [answer](FetchResult result) {
+        transport_->fetch(url, maxBytes, deadline, [answer](FetchResult result) {
             ++answer->calls;
             answer->calledInsideFetch = answer->calledInsideFetch || !answer->fetchReturned;
             answer->onMainThread =
@@ -59,8 +62,9 @@ class QtUpdateTransportTest : public ::testing::Test {
     }
 
     // Fetches and waits for the answer; checks the promises every answer keeps.
-    FetchResult fetchAndWait(const std::string& url, std::uint64_t maxBytes) {
-        auto answer = fetch(url, maxBytes);
+    FetchResult fetchAndWait(const std::string& url, std::uint64_t maxBytes,
+                             std::chrono::milliseconds deadline = kGenerousDeadline) {
+        auto answer = fetch(url, maxBytes, deadline);
         EXPECT_TRUE(runEventLoopUntil([&] { return answer->calls > 0; }))
             << "no answer for " << url;
         drainPostedEvents();
@@ -279,6 +283,33 @@ TEST_F(QtUpdateTransportTest, RefusesAServerWhoseCertificateIsNotTrusted) {
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.error, "Failed to make a secure connection to the update server");
     EXPECT_TRUE(httpsServer.requests().empty());
+}
+
+// A server that trickles, never silent for the stall timeout, is cut off at the request's
+// deadline, counted from the first request across redirects; so is one whose error page
+// trickles on.
+TEST_F(QtUpdateTransportTest, ATricklingTransferEndsAtItsDeadline) {
+    const std::string file = tree_.write("slow-body", binaryBytes(100'000));
+    const nlohmann::json trickle = {
+        {"behaviour", "drip"}, {"chunk", 1}, {"interval_ms", 50}, {"body_file", file}};
+    server_.route("/trickle", trickle);
+    nlohmann::json errorPage = trickle;
+    errorPage["status"] = 500;
+    server_.route("/trickling-error", errorPage);
+    server_.route("/moved", {{"behaviour", "redirect"}, {"location", server_.url("/trickle")}});
+    const char* paths[] = {"/trickle", "/moved", "/trickling-error"};
+    for (const char* path : paths) {
+        SCOPED_TRACE(path);
+        const FetchResult result =
+            fetchAndWait(server_.url(path), 1'000'000, std::chrono::milliseconds(1500));
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.body.empty());
+        if (std::string(path) == "/trickling-error") {
+            EXPECT_EQ(result.error, "The update server answered with HTTP status 500");
+        } else {
+            EXPECT_EQ(result.error, "The update server took too long to send it");
+        }
+    }
 }
 
 // Going away with transfers open drops them quietly: whoever waited is going away too.

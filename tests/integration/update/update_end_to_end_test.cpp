@@ -70,6 +70,7 @@ class UpdateEndToEndTest : public ::testing::Test {
         config.version = kOurVersion;
         config.shortVersion = kOurShortVersion;
         config.distributionPackage = distributionPackage;
+        config.deadlines = deadlines_;
         updater_ = std::make_unique<Updater>(config, transport_, folder_, dialog_, workspace_,
                                              defaults_, mainQueue_, clock_, logCapture_.log);
         return *updater_;
@@ -123,6 +124,9 @@ class UpdateEndToEndTest : public ::testing::Test {
     QtMainQueue mainQueue_{clock_};
     QtUpdateTransport transport_{isAllowedUpdateURL, kStallTimeout};
     XdgDownloadFolder folder_{downloadDirectory_};
+    // Short, so that a trickling server is given up on soon; still well past the stall timeout.
+    UpdateDeadlines deadlines_{std::chrono::milliseconds(3000), std::chrono::milliseconds(3000),
+                               1024 * 1024};
     FakeUpdateDialog dialog_;
     FakeWorkspace workspace_;
     MemoryDefaultsStore defaults_;
@@ -308,6 +312,12 @@ TEST_F(UpdateEndToEndTest, AFeedThatCannotBeReadEndsTheCheck) {
          "The update server redirected to an insecure address"},
         {"slow server", {{"behaviour", "silent"}}, "The update server stopped responding"},
         {"missing feed", {{"status", 404}}, "HTTP status 404"},
+        {"trickling server",
+         {{"behaviour", "drip"},
+          {"chunk", 1},
+          {"interval_ms", 50},
+          {"body", std::string(5000, ' ')}},
+         "The update server took too long to send it"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -327,6 +337,28 @@ TEST_F(UpdateEndToEndTest, AFeedThatCannotBeReadEndsTheCheck) {
         EXPECT_THAT(warnings[0], HasSubstr(c.message));
         EXPECT_TRUE(savedFiles().empty());
     }
+}
+
+// An archive that trickles in is given up on at its deadline (a base time plus its size at the
+// slowest rate waited for); the user can check again at once.
+TEST_F(UpdateEndToEndTest, ATricklingArchiveEndsTheDownloadAndChecksCanStartAgain) {
+    const std::string archive = archiveBytes(20'000);
+    const std::string file = tree_.write("slow-archive", archive);
+    server_.route("/Lumeto-1.5.0.tar.gz",
+                  {{"behaviour", "drip"}, {"chunk", 1}, {"interval_ms", 50}, {"body_file", file}});
+    serveFeed({release("110", "1.5.0", "/Lumeto-1.5.0.tar.gz", archive)});
+    makeUpdater();
+
+    checkUpToTheOffer();
+    dialog_.choose(UpdateChoice::download);
+    EXPECT_FALSE(updater_->canCheckForUpdates());
+    ASSERT_TRUE(waitForDialog(Kind::error)) << dialog_.last().text;
+    waitUntilIdle();
+
+    EXPECT_EQ(dialog_.last().text,
+              "Could not download the update. The update server took too long to send it");
+    EXPECT_TRUE(updater_->canCheckForUpdates());
+    EXPECT_TRUE(savedFiles().empty());
 }
 
 TEST_F(UpdateEndToEndTest, ADeadServerEndsTheCheck) {

@@ -25,6 +25,7 @@
 #include "platform/linux/wayland/wayland_connection.h"
 #include "platform/linux/wayland/wayland_idle_time_source.h"
 #include "platform/linux/wayland/wlr_virtual_input_poster.h"
+#include "support/integration/input_stopwatch.h"
 #include "support/integration/wayland_compositor.h"
 #include "support/log_capture.h"
 #include "support/wait_until.h"
@@ -82,8 +83,11 @@ class CompositorRig {
     bool waitUntilIdleFor(double seconds) {
         return waitUntil([&] { return idleSeconds() >= seconds; }, std::chrono::seconds(20));
     }
-    bool waitUntilIdleBelow(double seconds) {
-        return waitUntil([&] { return idleSeconds() < seconds; }, std::chrono::seconds(5));
+    // The compositor tells of input by an event that may come late: waits until a reading
+    // shows input since `sinceInput` started.
+    bool waitUntilResetSince(const InputStopwatch& sinceInput) {
+        return waitUntil([&] { return sinceInput.covers(idleSeconds()); },
+                         std::chrono::seconds(20));
     }
 
   private:
@@ -155,9 +159,10 @@ TEST_P(WaylandInputTest, JiggleResetsTheCompositorsIdleClock) {
     SystemRandomSource random;
     ThreadSleeper sleeper;
     LogCapture capture;
+    const InputStopwatch sinceJiggle;
     ASSERT_TRUE(jiggleMouse(rig->poster(), random, sleeper, capture.log));
 
-    EXPECT_TRUE(rig->waitUntilIdleBelow(1.0));
+    EXPECT_TRUE(rig->waitUntilResetSince(sinceJiggle));
     const std::vector<std::string> lines = capture.lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("[INFO] Lumeto: Mouse jiggle: ", 0), 0u) << lines[0];
@@ -168,13 +173,15 @@ TEST_P(WaylandInputTest, F15AloneResetsTheCompositorsIdleClock) {
     ASSERT_TRUE(rig->waitUntilIdleFor(2.0));
 
     ThreadSleeper sleeper;
+    const InputStopwatch sinceFirst;
     ASSERT_TRUE(pressF15(rig->poster(), sleeper));
 
-    EXPECT_TRUE(rig->waitUntilIdleBelow(1.0));
+    EXPECT_TRUE(rig->waitUntilResetSince(sinceFirst));
     // The key went up again: a second press works the same way.
     ASSERT_TRUE(rig->waitUntilIdleFor(2.0));
+    const InputStopwatch sinceSecond;
     ASSERT_TRUE(pressF15(rig->poster(), sleeper));
-    EXPECT_TRUE(rig->waitUntilIdleBelow(1.0));
+    EXPECT_TRUE(rig->waitUntilResetSince(sinceSecond));
 }
 
 // X11 input into the compositor's Xwayland reaches the X server only: the compositor's own
@@ -202,10 +209,14 @@ TEST_P(WaylandInputTest, XTestIntoXwaylandLeavesTheCompositorsIdleClockRunning) 
     SystemRandomSource random;
     ThreadSleeper sleeper;
     LogCapture capture;
+    const InputStopwatch sinceXInput;
     ASSERT_TRUE(jiggleMouse(xtest, random, sleeper, capture.log));
     ASSERT_TRUE(pressF15(xtest, sleeper));
     // The X server did get the input.
-    EXPECT_LT(xIdleSeconds(), 1.0);
+    const double xIdleAfter = xIdleSeconds();
+    EXPECT_TRUE(sinceXInput.covers(xIdleAfter))
+        << "X idle reads " << xIdleAfter << " s after input that began "
+        << sinceXInput.elapsedSeconds() << " s ago";
 
     // Watched for a while, the compositor's clock never goes back.
     double last = before;
@@ -220,9 +231,10 @@ TEST_P(WaylandInputTest, XTestIntoXwaylandLeavesTheCompositorsIdleClockRunning) 
     EXPECT_FALSE(reset) << "idle went from " << before << " s back to " << last << " s";
     EXPECT_GE(last, before);
 
-    // The same rig sees our own input at once: the reader was not blind.
+    // The same rig sees our own input: the reader was not blind.
+    const InputStopwatch sinceOwnInput;
     ASSERT_TRUE(jiggleMouse(rig->poster(), random, sleeper, capture.log));
-    EXPECT_TRUE(rig->waitUntilIdleBelow(1.0));
+    EXPECT_TRUE(rig->waitUntilResetSince(sinceOwnInput));
 }
 
 // A compositor that restarts on the same socket (here: a link moved to the new one) is reached
@@ -249,11 +261,13 @@ TEST_P(WaylandInputTest, PosterFindsARestartedCompositorAgain) {
 
     SystemRandomSource random;
     LogCapture capture;
+    const InputStopwatch sinceJiggle;
     EXPECT_TRUE(jiggleMouse(*poster, random, sleeper, capture.log));
-    EXPECT_TRUE(second->waitUntilIdleBelow(1.0));
+    EXPECT_TRUE(second->waitUntilResetSince(sinceJiggle));
     ASSERT_TRUE(second->waitUntilIdleFor(2.0));
+    const InputStopwatch sinceF15;
     EXPECT_TRUE(pressF15(*poster, sleeper));
-    EXPECT_TRUE(second->waitUntilIdleBelow(1.0));
+    EXPECT_TRUE(second->waitUntilResetSince(sinceF15));
 
     second->compositor().stop();
     const InputStatus whileGone = poster->openPointerSource();

@@ -6,6 +6,7 @@
 
 #include "platform/linux/idle/xsync_idle_time_source.h"
 #include "platform/linux/input/xtest_input_poster.h"
+#include "support/integration/input_stopwatch.h"
 #include "support/integration/real_input_engine.h"
 #include "support/integration/xvfb_server.h"
 
@@ -30,12 +31,15 @@ TEST(NudgeVerificationOnXvfb, XTestInputIsVerified) {
             return !reading.failed() && reading.seconds >= 2.0;
         },
         std::chrono::seconds(30)));
+    const InputStopwatch sinceNudge;
     const auto check = rig.testNudge();
 
     ASSERT_TRUE(check) << ::testing::PrintToString(rig.logs().lines());
     EXPECT_EQ(check->verdict, NudgeVerdict::counted);
     EXPECT_EQ(check->method, NudgeMethod::pointer);
-    EXPECT_LT(check->idleAfter, 1.0);
+    EXPECT_TRUE(sinceNudge.covers(check->idleAfter))
+        << "idle reads " << check->idleAfter << " s after a nudge that began "
+        << sinceNudge.elapsedSeconds() << " s ago";
 }
 
 }  // namespace

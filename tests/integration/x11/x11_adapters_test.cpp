@@ -15,6 +15,7 @@
 #include "platform/linux/idle/xsync_idle_time_source.h"
 #include "platform/linux/input/xtest_input_poster.h"
 #include "platform/linux/x11/x11_display.h"
+#include "support/integration/input_stopwatch.h"
 #include "support/integration/spawned_process.h"
 #include "support/integration/xvfb_server.h"
 #include "support/log_capture.h"
@@ -56,13 +57,14 @@ class X11AdaptersTest : public ::testing::Test {
             20s);
     }
 
-    void expectBothIdleBelow(double seconds) {
+    // Both readers show input since `sinceInput` started.
+    void expectBothResetSince(const InputStopwatch& sinceInput) {
         const IdleReading a = xsync.readIdleTime();
         const IdleReading b = screenSaver.readIdleTime();
         ASSERT_FALSE(a.failed()) << a.error;
         ASSERT_FALSE(b.failed()) << b.error;
-        EXPECT_LT(a.seconds, seconds) << "XSync IDLETIME";
-        EXPECT_LT(b.seconds, seconds) << "XScreenSaver";
+        EXPECT_TRUE(sinceInput.covers(a.seconds)) << "XSync IDLETIME reads " << a.seconds;
+        EXPECT_TRUE(sinceInput.covers(b.seconds)) << "XScreenSaver reads " << b.seconds;
     }
 
     void runXdotool(const std::vector<std::string>& arguments) {
@@ -89,9 +91,10 @@ TEST_F(X11AdaptersTest, JiggleResetsBothIdleCountersAndReturnsThePointer) {
     SystemRandomSource random;
     ThreadSleeper sleeper;
     LogCapture capture;
+    const InputStopwatch sinceJiggle;
     ASSERT_TRUE(jiggleMouse(input, random, sleeper, capture.log));
 
-    expectBothIdleBelow(1.0);
+    expectBothResetSince(sinceJiggle);
     EXPECT_EQ(probe.pointer(), start);
     const std::vector<std::string> lines = capture.lines();
     ASSERT_EQ(lines.size(), 1u);
@@ -102,17 +105,19 @@ TEST_F(X11AdaptersTest, F15PressResetsBothIdleCounters) {
     ASSERT_TRUE(waitUntilIdleFor(2.0));
 
     ThreadSleeper sleeper;
+    const InputStopwatch sinceF15;
     ASSERT_TRUE(pressF15(input, sleeper));
 
-    expectBothIdleBelow(1.0);
+    expectBothResetSince(sinceF15);
 }
 
 TEST_F(X11AdaptersTest, ReadersFollowInputFromOtherClients) {
     ASSERT_TRUE(waitUntilIdleFor(2.0));
 
+    const InputStopwatch sinceMove;
     runXdotool({"mousemove", "10", "10"});
 
-    expectBothIdleBelow(1.0);
+    expectBothResetSince(sinceMove);
 }
 
 TEST_F(X11AdaptersTest, F15IsTheKeymapsKeyElseEvdevsKeycode) {

@@ -236,19 +236,57 @@ TEST_F(TeamsTest, ASuccessIsCountedAndNamesTheApplication) {
     }
 }
 
-TEST_F(TeamsTest, ACompletionOnAnotherThreadIsCountedOnTheMainThread) {
+TEST_F(TeamsTest, ACompletionOnAnotherThreadIsLoggedAndCountedOnTheMainThread) {
     workspace.installed = {{kNewId, kNewLocation}};
     startKeeping();
     takeLines();
 
     std::thread system([this] { complete(0, LaunchedApplication{.bundleIdentifier = kNewId}); });
     system.join();
-    EXPECT_EQ(takeLines(), Lines{info("Teams was not running, launched com.microsoft.teams2")});
-    EXPECT_EQ(stats.lifetime().teamsRelaunches, 0);  // handed to the main thread
+    EXPECT_TRUE(takeLines().empty());  // handed to the main thread
+    EXPECT_EQ(stats.lifetime().teamsRelaunches, 0);
 
     loop.runPending();
+    EXPECT_EQ(takeLines(), Lines{info("Teams was not running, launched com.microsoft.teams2")});
     EXPECT_EQ(stats.lifetime().teamsRelaunches, 1);
     EXPECT_EQ(relaunchesToday(), 1);
+}
+
+// A launch still under way at quit: its completion comes after the engine is gone, and then
+// touches nothing (no line, no count), whether it comes before the main queue's last turn or
+// during it.
+TEST_F(TeamsTest, ACompletionAfterTheEngineEndedDoesNothing) {
+    struct Case {
+        const char* name;
+        bool completedBeforeTheEngineEnds;
+    };
+    const Case cases[] = {{"completes after the stop", false},
+                          {"completed, not handled yet, at the stop", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        workspace.installed = {{kNewId, kNewLocation}};
+        restartKeeping();
+        takeLines();
+        ASSERT_EQ(workspace.launches.size(), 1u);
+        const std::int64_t before = stats.lifetime().teamsRelaunches;
+
+        std::optional<std::thread> system;
+        if (c.completedBeforeTheEngineEnds) {
+            system.emplace(
+                [this] { complete(0, LaunchedApplication{.bundleIdentifier = kNewId}); });
+            system->join();
+        }
+        engine.reset();
+        takeLines();
+        if (!c.completedBeforeTheEngineEnds) {
+            system.emplace(
+                [this] { complete(0, LaunchedApplication{.bundleIdentifier = kNewId}); });
+            system->join();
+        }
+        loop.runPending();
+        EXPECT_TRUE(takeLines().empty());
+        EXPECT_EQ(stats.lifetime().teamsRelaunches, before);
+    }
 }
 
 TEST_F(TeamsTest, TurningTheOptionOnLaunchesOnlyWhileRunningWithinHours) {

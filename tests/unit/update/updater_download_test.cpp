@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "updater_fixture.h"
@@ -40,6 +42,40 @@ TEST_F(UpdaterDownloadTest, VerifiedArchiveIsSavedAndShown) {
 
     dialog.reveal();
     EXPECT_EQ(workspace.openedURLs, std::vector<std::string>{"file:///home/user/Downloads"});
+}
+
+// Each request carries its deadline: the feed's fixed, the archive's grown by its size at the
+// slowest rate waited for (whole milliseconds, rounded up).
+TEST_F(UpdaterDownloadTest, TheFeedAndTheArchiveEachGetTheirDeadline) {
+    UpdaterConfig c = config();
+    c.deadlines =
+        UpdateDeadlines{std::chrono::milliseconds(45'000), std::chrono::milliseconds(30'000), 1000};
+    make(c);
+    reachDownload(release());
+    ASSERT_EQ(transport.requests.size(), 2u);
+    EXPECT_EQ(transport.requests[0].deadline, std::chrono::milliseconds(45'000));
+    EXPECT_EQ(transport.requests[1].deadline,
+              std::chrono::milliseconds(30'000) + std::chrono::milliseconds(archive.size()));
+
+    struct Case {
+        std::uint64_t bytes;
+        std::uint64_t rate;
+        long long expectedMs;
+    };
+    const Case cases[] = {
+        {0, 16 * 1024, 60'000},
+        {16 * 1024, 16 * 1024, 61'000},
+        {1, 16 * 1024, 60'001},
+        {50ULL * 1024 * 1024, 16 * 1024, 60'000 + 3'200'000},
+        {5, 0, 65'000},                               // no rate: one byte a second
+        {~0ULL, 1, 60'000 + 7LL * 24 * 3600 * 1000},  // capped at a week
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::to_string(k.bytes) + " bytes at " + std::to_string(k.rate));
+        UpdateDeadlines deadlines;
+        deadlines.slowestBytesPerSecond = k.rate;
+        EXPECT_EQ(deadlines.forArchive(k.bytes).count(), k.expectedMs);
+    }
 }
 
 // Every refused download: one warning, the reason in the dialog, nothing saved.

@@ -245,10 +245,32 @@ void XdgWorkspace::openApplicationInBackground(const std::string& location,
         });
         completion(LaunchedApplication{launch.identifier, launch.desktopId}, std::nullopt);
     };
+    joinFinishedLaunches();
+    auto finished = std::make_shared<std::atomic<bool>>(false);
     try {
-        std::thread(std::move(work)).detach();
+        launchThreads_.push_back(LaunchThread{std::thread([work = std::move(work), finished] {
+                                                  work();
+                                                  finished->store(true);
+                                              }),
+                                              finished});
     } catch (const std::system_error& error) {
         completion(std::nullopt, std::string("Failed to start a launch thread: ") + error.what());
+    }
+}
+
+void XdgWorkspace::joinFinishedLaunches() {
+    std::erase_if(launchThreads_, [](LaunchThread& launch) {
+        if (!launch.finished->load()) {
+            return false;
+        }
+        launch.thread.join();
+        return true;
+    });
+}
+
+XdgWorkspace::~XdgWorkspace() {
+    for (LaunchThread& launch : launchThreads_) {
+        launch.thread.join();
     }
 }
 

@@ -3,11 +3,13 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/workspace.h"
@@ -35,6 +37,10 @@ class XdgWorkspace final : public Workspace {
     static Options defaultOptions();
 
     explicit XdgWorkspace(Options options = defaultOptions());
+    // Waits for launches still under way: their completions have run when it returns.
+    ~XdgWorkspace() override;
+    XdgWorkspace(const XdgWorkspace&) = delete;
+    XdgWorkspace& operator=(const XdgWorkspace&) = delete;
 
     std::optional<std::string> applicationLocation(const std::string& identifier) override;
     std::vector<RunningApplication> runningApplications() override;
@@ -60,8 +66,16 @@ class XdgWorkspace final : public Workspace {
     // The executable names that identify the processes of the mapped applications.
     std::vector<std::pair<std::string, std::string>> programNamesOfMappedApplications() const;
 
+    // A launch's own thread: joined once it has finished (at the next launch) or at the end.
+    struct LaunchThread {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> finished;
+    };
+    void joinFinishedLaunches();
+
     Options options_;
     std::shared_ptr<Launched> launched_ = std::make_shared<Launched>();
+    std::vector<LaunchThread> launchThreads_;
 };
 
 }  // namespace lumeto::linux_platform
