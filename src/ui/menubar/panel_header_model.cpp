@@ -182,6 +182,13 @@ PanelHeaderModel::~PanelHeaderModel() {
     }
 }
 
+std::optional<NudgeWarning> nudgeWarning(const std::optional<NudgeCheck>& lastNudge) {
+    if (lastNudge && lastNudge->verdict == NudgeVerdict::notCounted) {
+        return NudgeWarning{};
+    }
+    return std::nullopt;
+}
+
 PanelHeader PanelHeaderModel::header() const {
     PanelHeader header;
     header.status = status();
@@ -189,6 +196,7 @@ PanelHeader PanelHeaderModel::header() const {
     if (!accessibilityGranted_) {
         header.banner = banner_;
     }
+    header.nudgeWarning = nudgeWarning(runner_.lastNudgeCheck());
     return header;
 }
 
