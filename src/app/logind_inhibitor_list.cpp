@@ -24,8 +24,8 @@ std::optional<std::vector<ListedInhibitor>> listLogindInhibitors(const QDBusConn
         QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("ListInhibitors"));
     QDBusConnection bus = systemBus;
     const QDBusMessage reply = bus.call(call, QDBus::Block, callTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != "a(ssssuu)" ||
-        reply.arguments().isEmpty()) {
+    if (reply.type() != QDBusMessage::ReplyMessage ||
+        reply.signature() != QStringLiteral("a(ssssuu)") || reply.arguments().isEmpty()) {
         return std::nullopt;
     }
     std::vector<ListedInhibitor> listed;

@@ -2,6 +2,7 @@
 #include "tray_fixture.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>

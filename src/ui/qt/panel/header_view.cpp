@@ -43,9 +43,9 @@ QWidget* nudgeWarningLine(const NudgeWarning& warning, std::function<void()> ope
     auto* button = makePushButton(warning.buttonTitle, warning.buttonSize, line);
     button->setObjectName(QStringLiteral("nudgeWarningButton"));
     button->setEnabled(static_cast<bool>(openCheck));
-    QObject::connect(button, &QPushButton::clicked, line, [openCheck = std::move(openCheck)] {
-        if (openCheck) {
-            openCheck();
+    QObject::connect(button, &QPushButton::clicked, line, [open = std::move(openCheck)] {
+        if (open) {
+            open();
         }
     });
     row->addWidget(button, 0, Qt::AlignVCenter);

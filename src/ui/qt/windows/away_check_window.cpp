@@ -77,22 +77,21 @@ AwayCheckWindow::AwayCheckWindow(AwayCheckWindowModel::Services services,
     copied_->setObjectName(QStringLiteral("copiedText"));
     buttonsLayout->addWidget(copied_);
     buttonsLayout->addStretch(1);
-    auto* close = new QPushButton(buttons);
-    close->setObjectName(QStringLiteral("closeButton"));
+    auto* closeButton = new QPushButton(buttons);
+    closeButton->setObjectName(QStringLiteral("closeButton"));
     // The host's close action may end this window; nothing here runs after it.
-    connect(close, &QPushButton::clicked, this, [this] {
-        const auto closeWindow = closeWindow_;
-        if (closeWindow) {
-            closeWindow();
+    connect(closeButton, &QPushButton::clicked, this, [this] {
+        if (const auto action = closeWindow_) {
+            action();
         }
     });
-    buttonsLayout->addWidget(close);
+    buttonsLayout->addWidget(closeButton);
     windowLayout->addWidget(buttons);
 
     model_ = std::make_unique<AwayCheckWindowModel>(std::move(services), [this] { refresh(); });
     const AwayCheckWindowContent shown = model_->content();
     copy->setText(qs(shown.copyButtonTitle));
-    close->setText(qs(shown.closeButtonTitle));
+    closeButton->setText(qs(shown.closeButtonTitle));
     refresh();
 }
 
