@@ -133,11 +133,13 @@ AwayCheckWindow::RowWidgets AwayCheckWindow::makeRow(QWidget* parent) {
     testLayout->setContentsMargins(0, px(look.textSpacing), 0, 0);
     widgets.testButton = new QPushButton(widgets.testLine);
     widgets.testButton->setObjectName(QStringLiteral("testNowButton"));
+    widgets.testButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(widgets.testButton, &QPushButton::clicked, this, [this] { model_->testNow(); });
     testLayout->addWidget(widgets.testButton);
     widgets.testText = new LookLabel(look.testLook, {}, widgets.testLine);
     widgets.testText->setObjectName(QStringLiteral("testText"));
-    testLayout->addWidget(widgets.testText, 1);
+    testLayout->addWidget(widgets.testText, 3);
+    testLayout->addStretch(1);
     texts->addWidget(widgets.testLine);
 
     line->addLayout(texts, 1);
