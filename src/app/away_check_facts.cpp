@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "app/away_check_facts.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+
+#include "app/logind_inhibitor_list.h"
+#include "platform/linux/power/logind_inhibitor.h"
 
 namespace lumeto {
 
@@ -32,31 +37,86 @@ bool isTeamsRunning(Workspace& workspace) {
     });
 }
 
-ui::AwayCheckFacts awayCheckFacts(LinuxServices& services, bool lumetoRunning) {
+namespace {
+
+constexpr const char* keepAwakeProcess = "The keep-awake process";
+
+// What both views share: the sources this desktop gave Lumeto (a fallback, which cannot serve,
+// says so through its availability), the idle reading now, the week's ignored nudges, Teams.
+ui::AwayCheckFacts desktopFacts(LinuxServices& services) {
     ui::AwayCheckFacts facts;
-    facts.lumetoRunning = lumetoRunning;
-    facts.engineStateKnown = false;
     const bus::BackendNames& names = services.backendNames();
-    // The fallbacks are named "none (…)": no source, no inhibitor service.
-    const auto chosen = [](const std::string& name) {
-        return !name.empty() && name.rfind("none", 0) != 0;
-    };
-    if (chosen(names.idleSource)) {
+    if (services.idleTime().isAvailable()) {
         facts.idleSource = names.idleSource;
     }
     facts.idleReading = services.idleTime().readIdleTime();
-    if (chosen(names.inputBackend)) {
+    if (services.inputPoster().isAvailable()) {
         facts.inputPath = names.inputBackend;
     }
     constexpr int week = 7;
     facts.unverifiedNudgesThisWeek =
         services.usageStats().totals(week, services.clock().now()).unverifiedNudges;
-    facts.sleepInhibitor =
-        chosen(names.sleepInhibitor) ? names.sleepInhibitor : "The keep-awake process";
     facts.wayland = LinuxServices::isWaylandSession();
     facts.teams = installedTeamsClient(services.workspace());
     facts.teamsRunning = isTeamsRunning(services.workspace());
     facts.keepTeamsOpen = services.defaults().boolValue(settings::autoLaunchTeams.name);
+    return facts;
+}
+
+// Whether logind lists an inhibitor of Lumeto's for this user; none when it cannot be asked.
+std::optional<bool> logindListsLumeto(LinuxServices& services) {
+    const auto listed = listLogindInhibitors(services.systemBus());
+    if (!listed) {
+        return std::nullopt;
+    }
+    return listsLumetoInhibitor(*listed, static_cast<std::uint32_t>(::getuid()));
+}
+
+}  // namespace
+
+std::optional<std::string> heldInhibitor(const SleepPreventer& preventer,
+                                         const std::string& serviceName) {
+    if (preventer.systemAssertionID() != 0 || preventer.displayAssertionID() != 0) {
+        return serviceName;
+    }
+    if (preventer.holdsKeepAwakeProcess()) {
+        return std::string(keepAwakeProcess);
+    }
+    return std::nullopt;
+}
+
+ui::AwayCheckFacts awayCheckFacts(LinuxServices& services, bool lumetoRunning) {
+    ui::AwayCheckFacts facts = desktopFacts(services);
+    facts.lumetoRunning = lumetoRunning;
+    facts.engineStateKnown = false;
+    facts.sleepInhibitor = services.powerAssertions().isAvailable()
+                               ? services.backendNames().sleepInhibitor
+                               : std::string(keepAwakeProcess);
+    // A running Lumeto's inhibitor shows in logind's list when logind or systemd-inhibit holds
+    // it; one that is not there may belong to a paused Lumeto, so only its presence is told.
+    if (lumetoRunning && logindListsLumeto(services) == true) {
+        facts.inhibitorListed = true;
+    }
+    return facts;
+}
+
+ui::AwayCheckFacts runningAwayCheckFacts(LinuxServices& services) {
+    ui::AwayCheckFacts facts = desktopFacts(services);
+    facts.sleepInhibitor =
+        heldInhibitor(services.sleepPreventer(), services.backendNames().sleepInhibitor);
+    if (!facts.sleepInhibitor) {
+        return facts;
+    }
+    const bool heldByLogind =
+        *facts.sleepInhibitor != keepAwakeProcess &&
+        dynamic_cast<linux_platform::LogindInhibitor*>(&services.powerAssertions()) != nullptr;
+    if (heldByLogind) {
+        facts.inhibitorListed = logindListsLumeto(services);
+    } else if (*facts.sleepInhibitor == keepAwakeProcess && logindListsLumeto(services) == true) {
+        // systemd-inhibit's shows there; gnome-session-inhibit's does not, so absence says
+        // nothing.
+        facts.inhibitorListed = true;
+    }
     return facts;
 }
 

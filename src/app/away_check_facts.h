@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <optional>
+
 #include "app/linux_services.h"
 #include "ui/check/away_check_model.h"
 
@@ -12,8 +14,18 @@ namespace lumeto {
 // caller's to test.
 ui::AwayCheckFacts awayCheckFacts(LinuxServices& services, bool lumetoRunning);
 
+// The desktop's part of the check inside the running Lumeto (the check window): the sources
+// and the inhibitor it holds now, whether logind still lists that inhibitor, Teams. The engine's
+// part is laid over it by the window (ui::withEngineFacts).
+ui::AwayCheckFacts runningAwayCheckFacts(LinuxServices& services);
+
 // Which Teams client the workspace finds for the Teams identifiers.
 ui::TeamsClient installedTeamsClient(Workspace& workspace);
 bool isTeamsRunning(Workspace& workspace);
+
+// What the Sleep row names as holding the inhibitor: the service when the preventer holds an
+// assertion through it, else the keep-awake process when that runs, else nothing.
+std::optional<std::string> heldInhibitor(const SleepPreventer& preventer,
+                                         const std::string& serviceName);
 
 }  // namespace lumeto

@@ -48,6 +48,10 @@ class LinuxServices {
     IdleTimeSource& idleTime() { return *idleTime_; }
     InputPoster& inputPoster() { return *input_.poster; }
     UsageStats& usageStats() { return *stats_; }
+    // The sleep inhibitor chosen at start, and what the preventer holds through it now.
+    PowerAssertions& powerAssertions() { return *powerAssertions_; }
+    const SleepPreventer& sleepPreventer() const { return *preventer_; }
+    const QDBusConnection& systemBus() const { return systemBus_; }
     LaunchAtLogin& launchAtLogin() { return *launchAtLogin_; }
     PermissionsHandler& permissions() { return *permissions_; }
     DefaultsStore& defaults() { return defaults_; }

@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/away_check_facts.h"
 #include "app/bus_front_door.h"
 #include "app/linux_services.h"
 #include "app/termination_signals.h"
@@ -287,10 +288,11 @@ int runTrayApp(int& argc, char** argv) {
                            ui::permissionBanner(services.permissionTexts())};
 
     {
-        ui::TrayController tray(
-            ui::TrayServices{engine, services.calendar(), formatters, services.defaults(),
-                             services.permissions(), services.mainQueue(), log, std::move(panel),
-                             ui::linuxOnboardingTexts(services.permissionTexts()), buildVersion()});
+        ui::TrayController tray(ui::TrayServices{
+            engine, services.calendar(), formatters, services.defaults(), services.permissions(),
+            services.mainQueue(), log, std::move(panel),
+            ui::linuxOnboardingTexts(services.permissionTexts()), buildVersion(),
+            [&services] { return runningAwayCheckFacts(services); }, environment("HOME")});
         TerminationSignals stopOnSignal([&tray](int) { tray.quit(); });
         tray.start();
         const auto frontDoor = openBusFrontDoor(services, log, [&tray] { tray.openPanel(); });

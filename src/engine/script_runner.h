@@ -91,6 +91,8 @@ class ScriptRunner {
     std::optional<Date> pausedUntil() const { return pausedUntil_; }
     std::optional<Date> lastTeamsLaunchAttempt() const { return lastTeamsLaunchAttempt_; }
     const AwayTracker& awayTracker() const { return awayTracker_; }
+    // The statistics the engine records into (the debug window reads the day's counts there).
+    const UsageStats& usageStats() const { return services_.usageStats; }
 
     // Schedule edits from the panel; they announce but do not save: call saveSettings().
     void setUseWorkingHours(bool value) { useWorkingHours_ = value; }

@@ -74,6 +74,7 @@ AwayCheckRow nudgeRow(const AwayCheckFacts& facts) {
         row.advice = "Grant the input permission in Lumeto's first-run window.";
         return row;
     }
+    row.offersTest = true;
     const std::string& path = *facts.inputPath;
     if (!facts.lastNudge) {
         row.mark = CheckMark::amber;
@@ -138,7 +139,9 @@ AwayCheckRow clockRow(const AwayCheckFacts& facts) {
 
 AwayCheckRow sleepRow(const AwayCheckFacts& facts) {
     AwayCheckRow row{.title = "Sleep"};
-    const bool meantToHold = facts.lumetoRunning && facts.monitoring && !facts.pausedForLock;
+    // A pause, timed or while locked, lets go of the inhibitor.
+    const bool meantToHold =
+        facts.lumetoRunning && facts.monitoring && !facts.pausedUntil && !facts.pausedForLock;
     if (!facts.sleepInhibitor) {
         row.mark = meantToHold ? CheckMark::red : CheckMark::amber;
         row.finding = "Nothing keeps this computer from sleeping.";

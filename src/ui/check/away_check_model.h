@@ -20,6 +20,8 @@ struct AwayCheckRow {
     CheckMark mark = CheckMark::green;
     std::string finding{};
     std::string advice{};  // empty when there is nothing to do
+    // The row of the input path: the check window offers "Test now" there.
+    bool offersTest = false;
 
     bool operator==(const AwayCheckRow&) const = default;
 };

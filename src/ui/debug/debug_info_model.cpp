@@ -112,6 +112,7 @@ DebugInfo debugInfo(const DebugEngineValues& engine, bool accessibilityGranted,
         {"Last jiggle", engine.lastSimulationDate ? relativeAgoText(*engine.lastSimulationDate, now)
                                                   : std::string("never")},
         {"Display", engine.keepDisplayOn ? "On" : "Off"},
+        {"Unverified", std::to_string(engine.unverifiedNudgesToday) + " today"},
     };
     info.secondRow = {
         {"Hours", hoursText(engine)},
@@ -150,6 +151,7 @@ DebugInfo DebugInfoModel::info() const {
         .isWithinWorkingHours = engine_.isWithinWorkingHours(),
         .isScreenLocked = engine_.isScreenLocked(),
         .pauseWhenLocked = engine_.pauseWhenLocked(),
+        .unverifiedNudgesToday = engine_.usageStats().totals(1, clock_.now()).unverifiedNudges,
     };
     return debugInfo(values, accessibilityGranted_, facts_, clock_.now());
 }

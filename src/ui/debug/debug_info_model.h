@@ -27,6 +27,8 @@ struct DebugEngineValues {
     bool isWithinWorkingHours = false;
     bool isScreenLocked = false;
     bool pauseWhenLocked = false;
+    // Today's nudges the desktop did not count.
+    long long unverifiedNudgesToday = 0;
 };
 
 // Facts about the environment, gathered by the platform layer each time the window is shown.

@@ -24,9 +24,12 @@ FooterMenuEntry separator() {
 
 }  // namespace
 
-Footer makeFooter(const UpdateMenuState& updates, bool offersDebug) {
+Footer makeFooter(const UpdateMenuState& updates, bool offersDebug, bool offersAwayCheck) {
     Footer footer;
     footer.menu.push_back(command(FooterCommand::about, "About Lumeto", true));
+    if (offersAwayCheck) {
+        footer.menu.push_back(command(FooterCommand::awayCheck, "Why Do I Still Show Away?", true));
+    }
     footer.menu.push_back(separator());
     footer.menu.push_back(command(FooterCommand::checkForUpdates, "Check for Updates\u2026",
                                   updates.isConfigured && updates.canCheckForUpdates));
@@ -47,12 +50,14 @@ FooterMenuModel::FooterMenuModel(FooterActions actions, std::function<UpdateMenu
 
 Footer FooterMenuModel::footer() const {
     const UpdateMenuState state = updates_ ? updates_() : UpdateMenuState{};
-    return makeFooter(state, static_cast<bool>(actions_.onDebug));
+    return makeFooter(state, static_cast<bool>(actions_.onDebug),
+                      static_cast<bool>(actions_.onAwayCheck));
 }
 
 void FooterMenuModel::choose(FooterCommand which) {
     const UpdateMenuState state = updates_ ? updates_() : UpdateMenuState{};
-    const Footer drawn = makeFooter(state, static_cast<bool>(actions_.onDebug));
+    const Footer drawn = makeFooter(state, static_cast<bool>(actions_.onDebug),
+                                    static_cast<bool>(actions_.onAwayCheck));
     bool offered = false;
     for (const FooterMenuEntry& entry : drawn.menu) {
         if (entry.kind != FooterMenuEntry::Kind::separator && entry.command == which) {
@@ -70,6 +75,9 @@ void FooterMenuModel::choose(FooterCommand which) {
     switch (which) {
         case FooterCommand::about:
             run(actions_.onAbout);
+            return;
+        case FooterCommand::awayCheck:
+            run(actions_.onAwayCheck);
             return;
         case FooterCommand::checkForUpdates:
             run(actions_.onCheckForUpdates);

@@ -17,7 +17,7 @@ struct UpdateMenuState {
 };
 
 // The commands of the More menu.
-enum class FooterCommand { about, checkForUpdates, checkAutomatically, debug };
+enum class FooterCommand { about, awayCheck, checkForUpdates, checkAutomatically, debug };
 
 struct FooterMenuEntry {
     enum class Kind { command, checkToggle, separator };
@@ -50,10 +50,13 @@ struct Footer {
     CommandShortcut quitShortcut;
 };
 
-Footer makeFooter(const UpdateMenuState& updates, bool offersDebug);
+// The More menu: About, the "Why do I still show Away?" check when offered, the update commands,
+// and the debug window when offered.
+Footer makeFooter(const UpdateMenuState& updates, bool offersDebug, bool offersAwayCheck = false);
 
 // What the footer's entries do; the application supplies them. An empty `onDebug` means the
-// menu offers no debug window. `setChecksAutomatically` writes the updater's automatic-check
+// menu offers no debug window, an empty `onAwayCheck` no check (the header's nudge warning opens
+// the check through it too). `setChecksAutomatically` writes the updater's automatic-check
 // setting.
 struct FooterActions {
     std::function<void()> onAbout;
@@ -61,6 +64,7 @@ struct FooterActions {
     std::function<void()> onDebug;
     std::function<void()> onQuit;
     std::function<void(bool)> setChecksAutomatically;
+    std::function<void()> onAwayCheck;
 };
 
 // The footer of the panel: the More menu and Quit. Main thread only.

@@ -171,6 +171,13 @@ PanelHeaderModel::~PanelHeaderModel() {
     }
 }
 
+std::optional<NudgeWarning> nudgeWarning(const std::optional<NudgeCheck>& lastNudge) {
+    if (lastNudge && lastNudge->verdict == NudgeVerdict::notCounted) {
+        return NudgeWarning{};
+    }
+    return std::nullopt;
+}
+
 PanelHeader PanelHeaderModel::header() const {
     PanelHeader header;
     header.status = status();
@@ -178,6 +185,7 @@ PanelHeader PanelHeaderModel::header() const {
     if (!accessibilityGranted_) {
         header.banner = banner_;
     }
+    header.nudgeWarning = nudgeWarning(runner_.lastNudgeCheck());
     return header;
 }
 

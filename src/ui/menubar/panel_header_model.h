@@ -150,11 +150,30 @@ struct AccessibilityBanner {
 // permission has nothing to open); the rest of its look is the same everywhere.
 AccessibilityBanner permissionBanner(const PermissionTexts& texts);
 
+// The line under the status while the desktop ignored the last nudge, with a button that opens
+// the "Why do I still show Away?" check.
+struct NudgeWarning {
+    std::string symbol = "exclamationmark.triangle.fill";
+    ColorRole symbolColor = ColorRole::orange;
+    std::string text = "Your desktop ignored the last nudge";
+    TextLook textLook{.style = TextStyle::caption, .weight = FontWeight::semibold};
+    std::string buttonTitle = "Find out why";
+    ControlSize buttonSize = ControlSize::small;
+    double spacing = 6.0;
+
+    bool operator==(const NudgeWarning&) const = default;
+};
+
+// The warning while the last checked nudge was not counted; none otherwise (counted, not
+// checkable, or no nudge checked yet).
+std::optional<NudgeWarning> nudgeWarning(const std::optional<NudgeCheck>& lastNudge);
+
 struct PanelHeader {
     std::string title = "Lumeto";
     PanelStatus status{};
     RunningSwitch runningSwitch{};
     std::optional<AccessibilityBanner> banner{};  // only while the permission is missing
+    std::optional<NudgeWarning> nudgeWarning{};   // only while the last nudge was ignored
     HeaderLayout layout{};
 };
 

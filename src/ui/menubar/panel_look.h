@@ -9,7 +9,7 @@ namespace lumeto::ui {
 enum class TextStyle { headline, title3, callout, caption, caption2 };
 enum class FontWeight { regular, medium, semibold };
 enum class FontDesign { standard, rounded };
-enum class ColorRole { primary, secondary, orange, yellow, green, accent, white };
+enum class ColorRole { primary, secondary, orange, yellow, green, red, accent, white };
 enum class ControlSize { regular, small };
 
 struct TextLook {

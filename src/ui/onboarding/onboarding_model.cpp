@@ -151,6 +151,7 @@ OnboardingScreen onboardingScreen(const OnboardingState& state, const Onboarding
             break;
         case OnboardingStep::ready:
             fillReady(screen, texts);
+            screen.awayCheckButtonTitle = "Why do I still show Away?";
             screen.footerButtonTitle = "Start using Lumeto";
             break;
     }

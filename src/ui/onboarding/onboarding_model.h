@@ -106,6 +106,8 @@ struct OnboardingScreen {
     std::vector<OnboardingFeatureRow> features;          // welcome only
     std::vector<OnboardingInstructionRow> instructions;  // permission step while missing
     std::optional<std::string> settingsButtonTitle;      // permission step while missing
+    // Ready step: a link to the "Why do I still show Away?" check, where the host offers it.
+    std::optional<std::string> awayCheckButtonTitle;
     std::array<OnboardingStepDot, 3> dots;
     std::string footerButtonTitle;
     OnboardingFooterAction footerAction = OnboardingFooterAction::finish;

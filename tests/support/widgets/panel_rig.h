@@ -20,7 +20,8 @@ inline ui::FooterActions quietFooterActions() {
                              .onCheckForUpdates = [] {},
                              .onDebug = {},
                              .onQuit = [] {},
-                             .setChecksAutomatically = [](bool) {}};
+                             .setChecksAutomatically = [](bool) {},
+                             .onAwayCheck = {}};
 }
 
 // What a panel, the tray and the windows need around the engine over fakes: the input

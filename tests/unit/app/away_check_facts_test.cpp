@@ -5,7 +5,9 @@
 
 #include <string>
 
+#include "power/sleep_preventer.h"
 #include "support/fake_platform.h"
+#include "support/log_capture.h"
 
 namespace lumeto::testing {
 namespace {
@@ -41,6 +43,38 @@ TEST(AwayCheckFacts, TeamsRunsWhileAProcessOfItsIdentifierLives) {
     EXPECT_FALSE(isTeamsRunning(workspace));
     workspace.running.push_back({"com.microsoft.teams", false});
     EXPECT_TRUE(isTeamsRunning(workspace));
+}
+
+TEST(AwayCheckFacts, TheSleepRowNamesWhatHoldsTheInhibitorNow) {
+    struct Case {
+        const char* name;
+        bool started;
+        bool assertionsRefused;
+        bool processFails;
+        std::optional<std::string> held;
+    };
+    const Case cases[] = {
+        {"not started", false, false, false, std::nullopt},
+        {"the service", true, false, false, "logind"},
+        {"the fallback process", true, true, false, "The keep-awake process"},
+        {"nothing at all", true, true, true, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePowerAssertions assertions;
+        assertions.refuseSystem = c.assertionsRefused;
+        assertions.refuseDisplay = c.assertionsRefused;
+        FakeKeepAwakeLauncher launcher;
+        if (c.processFails) {
+            launcher.failure = "systemd-inhibit: not found";
+        }
+        LogCapture logs;
+        SleepPreventer preventer(assertions, launcher, logs.log);
+        if (c.started) {
+            preventer.start(PreventionMode::systemOnly);
+        }
+        EXPECT_EQ(heldInhibitor(preventer, "logind"), c.held);
+    }
 }
 
 }  // namespace

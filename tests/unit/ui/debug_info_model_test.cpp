@@ -85,13 +85,15 @@ TEST(DebugInfoTest, RowsInOrderWithEveryValue) {
                                    .useWorkingHours = true,
                                    .isWithinWorkingHours = true,
                                    .isScreenLocked = false,
-                                   .pauseWhenLocked = true};
+                                   .pauseWhenLocked = true,
+                                   .unverifiedNudgesToday = 3};
     const auto info = ui::debugInfo(engine, true, macFacts(), now);
     EXPECT_EQ(info.heading, "Debug");
     EXPECT_EQ(info.firstRow, (std::vector<DebugInfoPair>{{"Running", "Yes"},
                                                          {"Interval", "60s"},
                                                          {"Last jiggle", "42s ago"},
-                                                         {"Display", "On"}}));
+                                                         {"Display", "On"},
+                                                         {"Unverified", "3 today"}}));
     EXPECT_EQ(info.secondRow, (std::vector<DebugInfoPair>{{"Hours", "In"},
                                                           {"Locked", "No"},
                                                           {"Accessibility", "OK"},
@@ -323,6 +325,15 @@ TEST_F(DebugInfoModelTest, ReadsTheEngineAndRedrawsOnItsChanges) {
     EXPECT_EQ(valueOf(model->info().secondRow, "Locked"), "Yes");
     engine->togglePauseWhenLocked();
     EXPECT_EQ(valueOf(model->info().secondRow, "Locked"), "Yes (paused)");
+}
+
+TEST_F(DebugInfoModelTest, UnverifiedCountsTodaysIgnoredNudgesOnly) {
+    open();
+    EXPECT_EQ(valueOf(model->info().firstRow, "Unverified"), "0 today");
+    stats.recordUnverifiedNudge(loop.now() - 86400.0);  // yesterday
+    stats.recordUnverifiedNudge(loop.now());
+    stats.recordUnverifiedNudge(loop.now());
+    EXPECT_EQ(valueOf(model->info().firstRow, "Unverified"), "2 today");
 }
 
 TEST_F(DebugInfoModelTest, LastJiggleAgesWithTheClock) {

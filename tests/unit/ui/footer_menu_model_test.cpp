@@ -67,6 +67,27 @@ TEST(FooterMenuTest, MenuListsAboutUpdatesAndDebugWhenOffered) {
     EXPECT_EQ(withoutDebug.menu.back().title, "Check Automatically");
 }
 
+TEST(FooterMenuTest, TheAwayCheckFollowsAboutWhenOfferedAndOpensTheCheck) {
+    const Footer footer = ui::makeFooter({true, true, true}, false, true);
+    ASSERT_EQ(footer.menu.size(), 5u);
+    EXPECT_EQ(footer.menu[1].title, "Why Do I Still Show Away?");
+    EXPECT_EQ(footer.menu[1].command, FooterCommand::awayCheck);
+    EXPECT_EQ(footer.menu[2].kind, Kind::separator);
+
+    Recorder recorder;
+    ui::FooterActions actions = recorder.actions(false);
+    FooterMenuModel without(actions, [&recorder] { return recorder.state; });
+    without.choose(FooterCommand::awayCheck);  // not offered: nothing happens
+    EXPECT_TRUE(recorder.calls.empty());
+    EXPECT_EQ(without.footer().menu.size(), 4u);
+
+    actions.onAwayCheck = [&recorder] { recorder.calls.push_back("away check"); };
+    FooterMenuModel with(actions, [&recorder] { return recorder.state; });
+    EXPECT_EQ(with.footer().menu.size(), 5u);
+    with.choose(FooterCommand::awayCheck);
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"away check"}));
+}
+
 TEST(FooterMenuTest, UpdateEntriesFollowTheUpdaterState) {
     struct Case {
         UpdateMenuState state;

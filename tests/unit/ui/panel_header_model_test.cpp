@@ -211,6 +211,39 @@ TEST_F(PanelHeaderModelTest, HeaderShowsTitleStatusAndSwitch) {
     EXPECT_EQ(header.layout.statusLook.lineLimit, 1);
 }
 
+TEST(NudgeWarningTest, ShownOnlyWhileTheLastCheckedNudgeWasIgnored) {
+    const auto check = [](NudgeVerdict verdict) {
+        return std::optional<NudgeCheck>(NudgeCheck{NudgeMethod::pointer, verdict, 121.0, Date{}});
+    };
+    EXPECT_FALSE(ui::nudgeWarning(std::nullopt));
+    EXPECT_FALSE(ui::nudgeWarning(check(NudgeVerdict::counted)));
+    EXPECT_FALSE(ui::nudgeWarning(check(NudgeVerdict::cannotVerify)));
+    const auto warning = ui::nudgeWarning(check(NudgeVerdict::notCounted));
+    ASSERT_TRUE(warning);
+    EXPECT_EQ(warning->text, "Your desktop ignored the last nudge");
+    EXPECT_EQ(warning->buttonTitle, "Find out why");
+}
+
+TEST_F(PanelHeaderModelTest, NudgeWarningFollowsTheEnginesLastCheck) {
+    build();
+    EXPECT_FALSE(model->header().nudgeWarning);
+    idle.setIdle(150);
+    idle.countsInput = false;
+    engine->testNudge();
+    for (int turn = 0; turn < 8; ++turn) {
+        simulation.runAll();
+        loop.runPending();
+    }
+    EXPECT_TRUE(model->header().nudgeWarning);
+    idle.countsInput = true;
+    engine->testNudge();
+    for (int turn = 0; turn < 8; ++turn) {
+        simulation.runAll();
+        loop.runPending();
+    }
+    EXPECT_FALSE(model->header().nudgeWarning);
+}
+
 TEST_F(PanelHeaderModelTest, TimedPauseShowsPausedNotOffAndTheSwitchOff) {
     build();
     engine->pause(loop.now() + 900);

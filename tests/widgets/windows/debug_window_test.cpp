@@ -73,6 +73,7 @@ TEST_F(DebugWindowTest, ShowsEveryPairWithItsLabelAndValue) {
                                               {"Interval", "60s"},
                                               {"Last jiggle", "never"},
                                               {"Display", "Off"},
+                                              {"Unverified", "0 today"},
                                               {"Hours", "Off"},
                                               {"Locked", "No"},
                                               {"Accessibility", "No"},
@@ -111,6 +112,17 @@ TEST_F(DebugWindowTest, ValuesFollowTheEngineOnTheNextTurn) {
     engine->togglePauseWhenLocked();
     loop.runPending();
     EXPECT_EQ(value("Locked"), "Yes (paused)");
+
+    // A nudge the desktop ignored shows in today's count once its check is done.
+    engine->handleScreenLockChange(false);
+    idle.setIdle(150);
+    idle.countsInput = false;
+    engine->startMonitoring();  // checks at once
+    for (int turn = 0; turn < 8; ++turn) {
+        simulation.runAll();
+        loop.runPending();
+    }
+    EXPECT_EQ(value("Unverified"), "1 today");
 }
 
 TEST_F(DebugWindowTest, PermissionIsCheckedEachTimeTheWindowIsShown) {

@@ -24,6 +24,34 @@ QString qs(const std::string& text) {
 
 // The banner's warning sign stands at the size of body text.
 constexpr double bannerSymbolPoints = 13.0;
+// The nudge warning's sign stands at the size of its caption.
+constexpr double warningSymbolPoints = 11.0;
+
+// "Your desktop ignored the last nudge" with its button; hidden until the header shows it.
+QWidget* nudgeWarningLine(const NudgeWarning& warning, std::function<void()> openCheck,
+                          QWidget* parent) {
+    auto* line = new QWidget(parent);
+    line->setObjectName(QStringLiteral("nudgeWarning"));
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(px(warning.spacing));
+    auto* symbol = new SymbolLabel(warning.symbol, warningSymbolPoints, warning.symbolColor, line);
+    row->addWidget(symbol, 0, Qt::AlignVCenter);
+    auto* text = new LookLabel(warning.textLook, qs(warning.text), line);
+    text->setObjectName(QStringLiteral("nudgeWarningText"));
+    row->addWidget(text, 1, Qt::AlignVCenter);
+    auto* button = makePushButton(warning.buttonTitle, warning.buttonSize, line);
+    button->setObjectName(QStringLiteral("nudgeWarningButton"));
+    button->setEnabled(static_cast<bool>(openCheck));
+    QObject::connect(button, &QPushButton::clicked, line, [open = std::move(openCheck)] {
+        if (open) {
+            open();
+        }
+    });
+    row->addWidget(button, 0, Qt::AlignVCenter);
+    line->hide();
+    return line;
+}
 
 }  // namespace
 
@@ -38,9 +66,13 @@ HeaderView::HeaderView(PanelContext& context, bool accessibilityGranted, QWidget
     const PanelHeader header = model_.header();
     const HeaderLayout& look = header.layout;
 
-    auto* row = new QHBoxLayout(this);
+    // The slot's padding and spacing go on this outer stack: the row, then the warning line.
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(px(look.spacing));
+    stack->addLayout(row);
 
     icon_ = new QLabel(this);
     icon_->setObjectName(QStringLiteral("appIcon"));
@@ -77,6 +109,10 @@ HeaderView::HeaderView(PanelContext& context, bool accessibilityGranted, QWidget
         refresh();
     });
 
+    nudgeWarning_ = nudgeWarningLine(header.nudgeWarning.value_or(NudgeWarning{}),
+                                     context.footerActions.onAwayCheck, this);
+    stack->addWidget(nudgeWarning_);
+
     refresh();
 }
 
@@ -97,6 +133,7 @@ void HeaderView::refresh() {
     runningSwitch_->setChecked(header.runningSwitch.isOn);
     runningSwitch_->setToolTip(qs(header.runningSwitch.tooltip));
     runningSwitch_->setAccessibleName(qs(header.runningSwitch.tooltip));
+    nudgeWarning_->setVisible(header.nudgeWarning.has_value());
 }
 
 // ---------------------------------------------------------------------------------------------

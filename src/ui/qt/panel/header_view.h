@@ -17,8 +17,10 @@ class RoundedFill;
 class ToggleSwitch;
 
 // The panel's first row: Lumeto's icon, its name, the live status line (a dot in the status
-// colour and the status text) and the on/off switch of the engine. Follows the engine and
-// refreshes itself every few seconds so that relative times stay fresh.
+// colour and the status text) and the on/off switch of the engine; below it, while the desktop
+// ignored the last nudge, a warning line whose button opens the "Why do I still show Away?"
+// check. Follows the engine and refreshes itself every few seconds so that relative times stay
+// fresh.
 class HeaderView : public QWidget {
     Q_OBJECT
 
@@ -40,6 +42,7 @@ class HeaderView : public QWidget {
     RoundedFill* statusDot_ = nullptr;
     LookLabel* statusText_ = nullptr;
     ToggleSwitch* runningSwitch_ = nullptr;
+    QWidget* nudgeWarning_ = nullptr;
 };
 
 // The warning shown under the header while synthetic input is not allowed: an orange triangle,

@@ -15,6 +15,8 @@
 #include "ui/qt/tray/panel_placement.h"
 #include "ui/qt/tray/panel_popup.h"
 #include "ui/qt/windows/about_box.h"
+#include "ui/qt/windows/away_check_window.h"
+#include "ui/qt/windows/away_check_window_host.h"
 #include "ui/qt/windows/debug_window.h"
 #include "ui/qt/windows/onboarding_window.h"
 #include "ui/qt/windows/system_facts.h"
@@ -108,6 +110,18 @@ TrayController::TrayController(TrayServices services, TrayHooks hooks, QObject* 
         };
     }
     footer.onQuit = [this] { quit(); };
+    if (services_.awayCheckFacts) {
+        footer.onAwayCheck = [this] {
+            closePanel();
+            afterThisTurn([this] { showAwayCheck(); });
+        };
+        awayCheck_ = std::make_unique<AwayCheckWindowHost>([this] {
+            return AwayCheckWindowModel::Services{services_.engine,     services_.panel.stats,
+                                                  services_.formatters, services_.panel.clock,
+                                                  services_.mainQueue,  services_.awayCheckFacts,
+                                                  services_.homeFolder};
+        });
+    }
 
     const TrayMenuTexts texts = trayMenuTexts();
     menu_ = std::make_unique<QMenu>();
@@ -134,6 +148,7 @@ TrayController::~TrayController() {
     if (debug_) {
         delete debug_.data();
     }
+    awayCheck_.reset();
     onboarding_.reset();
     popup_.reset();
     tray_.reset();
@@ -250,6 +265,9 @@ void TrayController::showOnboarding(FirstRunStart start) {
         onboarding_ = std::make_unique<OnboardingWindow>(step, granted, services_.onboardingTexts,
                                                          services_.permissions, services_.mainQueue,
                                                          [this] { completeOnboarding(); });
+        if (awayCheck_) {
+            onboarding_->setOpenAwayCheck([this] { showAwayCheck(); });
+        }
     }
     centreOnScreen(*onboarding_);
     bringForward(*onboarding_);
@@ -285,6 +303,16 @@ void TrayController::showDebugWindow() {
     debug_ = window;
     centreOnScreen(*window);
     bringForward(*window);
+}
+
+void TrayController::showAwayCheck() {
+    if (awayCheck_) {
+        awayCheck_->show();
+    }
+}
+
+AwayCheckWindow* TrayController::awayCheckWindow() const {
+    return awayCheck_ ? awayCheck_->window() : nullptr;
 }
 
 void TrayController::showAbout() {

@@ -15,6 +15,7 @@
 #include "engine/script_runner.h"
 #include "format/display_formatters.h"
 #include "system/permissions_handler.h"
+#include "ui/check/away_check_model.h"
 #include "ui/menubar/about_text.h"
 #include "ui/menubar/status_item_model.h"
 #include "ui/onboarding/onboarding_model.h"
@@ -26,6 +27,8 @@ class QSystemTrayIcon;
 
 namespace lumeto::ui {
 
+class AwayCheckWindow;
+class AwayCheckWindowHost;
 class DebugWindow;
 class OnboardingWindow;
 class PanelPopup;
@@ -52,6 +55,10 @@ struct TrayServices {
     PanelContext panel;
     OnboardingTexts onboardingTexts;
     BuildVersion version;
+    // This desktop's facts for the "Why do I still show Away?" check (the engine's own are read
+    // live); empty: the check is not offered. The home folder is written as "~" in its report.
+    std::function<AwayCheckFacts()> awayCheckFacts{};
+    std::string homeFolder{};
 };
 
 // The parts of the desktop the tray leans on; tests put their own in.
@@ -82,6 +89,8 @@ class TrayController : public QObject {
     void openPanel();
     void closePanel();
     void showDebugWindow();
+    // The "Why do I still show Away?" window, built at its first opening.
+    void showAwayCheck();
     void showAbout();
     // Stops monitoring, then ends the application (also on SIGINT, SIGTERM and SIGHUP).
     void quit();
@@ -98,6 +107,7 @@ class TrayController : public QObject {
     PanelPopup& panelPopup();
     OnboardingWindow* onboardingWindow() const { return onboarding_.get(); }
     DebugWindow* debugWindow() const;
+    AwayCheckWindow* awayCheckWindow() const;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -116,6 +126,7 @@ class TrayController : public QObject {
     std::unique_ptr<PanelPopup> popup_;
     std::unique_ptr<OnboardingWindow> onboarding_;
     QPointer<DebugWindow> debug_;
+    std::unique_ptr<AwayCheckWindowHost> awayCheck_;
     std::unique_ptr<StatusItemRefresher> refresher_;
 
     bool quitting_ = false;

@@ -111,6 +111,8 @@ QColor roleColor(ColorRole role, const QPalette& palette) {
             return dark ? QColor(255, 214, 10) : QColor(196, 150, 0);
         case ColorRole::green:
             return dark ? QColor(50, 215, 75) : QColor(40, 170, 60);
+        case ColorRole::red:
+            return dark ? QColor(255, 69, 58) : QColor(215, 40, 40);
         case ColorRole::accent:
             return palette.color(QPalette::Highlight);
         case ColorRole::white:

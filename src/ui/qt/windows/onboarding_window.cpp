@@ -215,6 +215,11 @@ void OnboardingWindow::restart(OnboardingStep start, bool granted) {
     render();
 }
 
+void OnboardingWindow::setOpenAwayCheck(std::function<void()> openAwayCheck) {
+    openAwayCheck_ = std::move(openAwayCheck);
+    render();
+}
+
 void OnboardingWindow::render() {
     const OnboardingScreen screen = model_->screen();
     const OnboardingLayout layout = OnboardingModel::layout();
@@ -271,6 +276,23 @@ void OnboardingWindow::render() {
         connect(settings, &QPushButton::clicked, this, [this] { model_->pressSettingsButton(); });
         holderLayout->addWidget(settings);
         contentLayout->addWidget(holder, 0, Qt::AlignHCenter);
+    }
+    if (screen.awayCheckButtonTitle && openAwayCheck_) {
+        auto* check =
+            new QPushButton(QString::fromStdString(*screen.awayCheckButtonTitle), content);
+        check->setObjectName(QStringLiteral("onboardingAwayCheckButton"));
+        check->setFlat(true);
+        check->setAutoDefault(false);
+        check->setCursor(Qt::PointingHandCursor);
+        QPalette link = check->palette();
+        link.setColor(QPalette::ButtonText, roleColor(ColorRole::accent, colours));
+        check->setPalette(link);
+        connect(check, &QPushButton::clicked, this, [this] {
+            if (const auto open = openAwayCheck_) {
+                open();
+            }
+        });
+        contentLayout->addWidget(check, 0, Qt::AlignHCenter);
     }
     contentLayout->addStretch(1);
     pageLayout->addWidget(content, 1);

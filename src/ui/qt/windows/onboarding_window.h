@@ -29,6 +29,9 @@ class OnboardingWindow : public QWidget {
 
     // Starts the flow again for another showing of the same window.
     void restart(OnboardingStep start, bool granted);
+    // Opens the "Why do I still show Away?" check from the ready step; without it the step
+    // offers no link there.
+    void setOpenAwayCheck(std::function<void()> openAwayCheck);
 
     OnboardingModel& model() { return *model_; }
 
@@ -46,6 +49,7 @@ class OnboardingWindow : public QWidget {
     PermissionsHandler& permissions_;
     MainQueue& mainQueue_;
     std::function<void()> onFinish_;
+    std::function<void()> openAwayCheck_;
     std::unique_ptr<OnboardingModel> model_;
     std::unique_ptr<ChangeRelay> relay_;  // destroyed before the model it observes
     QWidget* page_ = nullptr;             // the step's content, divider and footer

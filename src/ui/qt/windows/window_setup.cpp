@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "ui/qt/windows/window_setup.h"
 
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QString>
 #include <QWidget>
 
@@ -26,6 +29,18 @@ void applyWindowSetup(QWidget& window, const WindowSetup& setup) {
         window.resize(size);
     } else {
         window.setFixedSize(size);
+    }
+}
+
+void centreOnPointerScreen(QWidget& window) {
+    const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (screen != nullptr) {
+        QRect frame(QPoint(), window.size());
+        frame.moveCenter(screen->availableGeometry().center());
+        window.move(frame.topLeft());
     }
 }
 

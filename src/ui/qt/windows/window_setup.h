@@ -12,4 +12,7 @@ namespace lumeto::ui {
 // is up to its owner.
 void applyWindowSetup(QWidget& window, const WindowSetup& setup);
 
+// Moves `window` to the middle of the screen under the pointer (else the primary screen).
+void centreOnPointerScreen(QWidget& window);
+
 }  // namespace lumeto::ui
