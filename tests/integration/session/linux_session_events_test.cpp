@@ -77,6 +77,27 @@ INSTANTIATE_TEST_SUITE_P(
                        d.logind.setActive(c1, true);
                    },
                    {SessionEvent::sessionResignedActive, SessionEvent::sessionBecameActive}},
+        // Back on a session whose lock screen is up (a switch of terminal or user): the session
+        // is active again but still locked, so no unlock is reported until LockedHint clears.
+        SourceCase{"LogindActiveWhileStillLocked",
+                   [](Desktop& d) {
+                       d.logind.setLockedHint(c1, true);
+                       d.logind.setActive(c1, false);
+                       d.logind.setActive(c1, true);
+                       d.logind.setLockedHint(c1, false);
+                   },
+                   {SessionEvent::screenLocked, SessionEvent::sessionResignedActive,
+                    SessionEvent::screenUnlocked}},
+        // Unlocked on another seat's terminal while switched away: still locked to us.
+        SourceCase{"LogindUnlockWhileInactive",
+                   [](Desktop& d) {
+                       d.logind.setActive(c1, false);
+                       d.logind.setLockedHint(c1, true);
+                       d.logind.setLockedHint(c1, false);
+                       d.logind.setActive(c1, true);
+                   },
+                   {SessionEvent::sessionResignedActive, SessionEvent::screenLocked,
+                    SessionEvent::sessionBecameActive}},
         // Only named as invalidated: the value is fetched, and reported once it arrives.
         SourceCase{"LogindInvalidatedLockedHint",
                    [](Desktop& d) { d.logind.invalidateLockedHint(c1, true); },
@@ -115,6 +136,24 @@ TEST(LinuxSessionEventsTest, InvalidatedLockedHintIsFetchedEachTime) {
 
     EXPECT_EQ(recorder.events(),
               (Events{SessionEvent::screenLocked, SessionEvent::screenUnlocked}));
+}
+
+// A session that is already locked and switched away from when we start: coming back to it
+// is no unlock; clearing the lock is.
+TEST(LinuxSessionEventsTest, ASessionLockedBeforeStartIsNotUnlockedByBecomingActive) {
+    Desktop desktop;
+    desktop.logind.setLockedHint(c1, true);
+    desktop.logind.setActive(c1, false);
+    auto events = desktop.makeEvents();
+    EventRecorder recorder(*events);
+
+    desktop.logind.setActive(c1, true);
+    settle(adapterConnection(desktop.buses.system));
+    EXPECT_TRUE(recorder.events().empty());
+
+    desktop.logind.setLockedHint(c1, false);
+    ASSERT_TRUE(processEventsUntil([&] { return recorder.seen.size() == 1; }));
+    EXPECT_EQ(recorder.events(), Events{SessionEvent::screenUnlocked});
 }
 
 // Without a usable XDG_SESSION_ID, the session is the one logind picks for us, listened to at

@@ -85,6 +85,7 @@ LogindLockSource::LogindLockSource(QDBusConnection systemBus, const QString& ses
                                QStringLiteral("org.freedesktop.DBus.Properties"),
                                QStringLiteral("PropertiesChanged")},
         [this](const QDBusMessage& message) { onPropertiesChanged(message); });
+    readInitialValues();
 }
 
 LogindLockSource::~LogindLockSource() = default;
@@ -123,16 +124,58 @@ void LogindLockSource::fetch(const QString& property) {
                      });
 }
 
+void LogindLockSource::readInitialValues() {
+    auto call = QDBusMessage::createMethodCall(QString::fromLatin1(service), sessionPath_,
+                                               QStringLiteral("org.freedesktop.DBus.Properties"),
+                                               QStringLiteral("GetAll"));
+    call << QString::fromLatin1(sessionInterface);
+    auto* watcher =
+        new QDBusPendingCallWatcher(bus_.asyncCall(call, fetchTimeoutMs), fetches_.get());
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, fetches_.get(),
+                     [this](QDBusPendingCallWatcher* finished) {
+                         finished->deleteLater();
+                         const QDBusPendingReply<QVariantMap> reply = *finished;
+                         if (reply.isError()) {
+                             return;
+                         }
+                         const QVariantMap values = reply.value();
+                         // A change heard meanwhile is newer than this answer.
+                         const auto seed = [&](const QString& name, std::optional<bool>& field) {
+                             const QVariant value = unwrapped(values.value(name));
+                             if (!field && value.metaType().id() == QMetaType::Bool) {
+                                 field = value.toBool();
+                             }
+                         };
+                         seed(kLockedHint, lockedHint_);
+                         seed(kActive, active_);
+                     });
+}
+
+bool LogindLockSource::isLocked() const {
+    return lockedHint_.value_or(false) || !active_.value_or(true);
+}
+
 void LogindLockSource::report(const QString& property, const QVariant& value) {
     if (value.metaType().id() != QMetaType::Bool || !deliver_) {
         return;
     }
     const bool on = value.toBool();
+    SessionEvent event{};
     if (property == kLockedHint) {
-        deliver_(on ? SessionEvent::screenLocked : SessionEvent::screenUnlocked);
+        lockedHint_ = on;
+        event = on ? SessionEvent::screenLocked : SessionEvent::screenUnlocked;
     } else if (property == kActive) {
-        deliver_(on ? SessionEvent::sessionBecameActive : SessionEvent::sessionResignedActive);
+        active_ = on;
+        event = on ? SessionEvent::sessionBecameActive : SessionEvent::sessionResignedActive;
+    } else {
+        return;
     }
+    const bool unlocking =
+        event == SessionEvent::screenUnlocked || event == SessionEvent::sessionBecameActive;
+    if (unlocking && isLocked()) {
+        return;
+    }
+    deliver_(event);
 }
 
 }  // namespace lumeto::linux_platform

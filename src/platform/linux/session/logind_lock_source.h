@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/linux/dbus/dbus_signal_relay.h"
 #include "platform/session_events.h"
@@ -17,8 +18,12 @@ namespace lumeto::linux_platform {
 // Lock and activity changes of our login session, from logind on the system bus: the
 // LockedHint and Active properties of org.freedesktop.login1.Session, heard through
 // PropertiesChanged. LockedHint true is screenLocked, false screenUnlocked; Active true is
-// sessionBecameActive, false sessionResignedActive. A property the signal only names as
-// invalidated is fetched, and reported when the answer comes. Main thread.
+// sessionBecameActive, false sessionResignedActive. The session counts as locked while
+// LockedHint is true or Active is false, so the two unlocking reports are held back while the
+// other property still says locked: coming back (by a switch of virtual terminal or user) to a
+// session whose lock screen is up is no unlock. Both values are read once at start (without a
+// report) and then followed. A property the signal only names as invalidated is fetched, and
+// reported when the answer comes. Main thread.
 class LogindLockSource {
   public:
     using Deliver = std::function<void(SessionEvent)>;
@@ -50,10 +55,15 @@ class LogindLockSource {
     void onPropertiesChanged(const QDBusMessage& message);
     void fetch(const QString& property);
     void report(const QString& property, const QVariant& value);
+    void readInitialValues();
+    bool isLocked() const;
 
     QDBusConnection bus_;
     QString sessionPath_;
     Deliver deliver_;
+    // The last values heard; unknown ones count as unlocked and active.
+    std::optional<bool> lockedHint_;
+    std::optional<bool> active_;
     // Owns the pending property fetches; their answers are dropped with it.
     std::unique_ptr<QObject> fetches_;
     std::unique_ptr<DbusSignalRelay> relay_;
