@@ -85,7 +85,7 @@ struct EngineRig {
     FakeWorkspace workspace;
     FakePowerAssertions assertions;
     FakeKeepAwakeLauncher launcher;
-    SleepPreventer preventer{assertions, launcher, log};
+    SleepPreventer preventer{assertions, launcher, loop, loop, log};
     UsageStats stats{defaults, calendar, loop, loop, log};
     std::unique_ptr<ScriptRunner> engine;
 };

@@ -95,7 +95,7 @@ struct X11EngineRig {
     FakeWorkspace workspace;
     FakePowerAssertions assertions;
     FakeKeepAwakeLauncher launcher;
-    SleepPreventer preventer{assertions, launcher, log};
+    SleepPreventer preventer{assertions, launcher, loop, loop, log};
     UsageStats stats{defaults, calendar, loop, loop, log};
     std::unique_ptr<ScriptRunner> engine;
 };

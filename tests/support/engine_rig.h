@@ -34,6 +34,7 @@ struct EngineParts {
     IdleTimeSource* idleTime = nullptr;
     SessionEvents* sessionEvents = nullptr;
     Workspace* workspace = nullptr;
+    SleepPreventer* sleepPreventer = nullptr;
 };
 
 // The engine over fakes, on virtual time, in UTC and US English unless the calendar is changed
@@ -55,20 +56,21 @@ struct EngineRig {
     }
 
     EngineServices services(const EngineParts& own = {}) {
-        return EngineServices{.clock = loop,
-                              .mainQueue = loop,
-                              .simulationQueue = simulation,
-                              .sleeper = sleeper,
-                              .random = random,
-                              .log = logs.log,
-                              .defaults = defaults,
-                              .calendar = calendar,
-                              .idleTime = own.idleTime ? *own.idleTime : idle,
-                              .input = input,
-                              .sessionEvents = own.sessionEvents ? *own.sessionEvents : session,
-                              .workspace = own.workspace ? *own.workspace : workspace,
-                              .sleepPreventer = preventer,
-                              .usageStats = stats};
+        return EngineServices{
+            .clock = loop,
+            .mainQueue = loop,
+            .simulationQueue = simulation,
+            .sleeper = sleeper,
+            .random = random,
+            .log = logs.log,
+            .defaults = defaults,
+            .calendar = calendar,
+            .idleTime = own.idleTime ? *own.idleTime : idle,
+            .input = input,
+            .sessionEvents = own.sessionEvents ? *own.sessionEvents : session,
+            .workspace = own.workspace ? *own.workspace : workspace,
+            .sleepPreventer = own.sleepPreventer ? *own.sleepPreventer : preventer,
+            .usageStats = stats};
     }
 
     VirtualRunLoop loop;
@@ -84,7 +86,7 @@ struct EngineRig {
     FakeWorkspace workspace;
     FakePowerAssertions assertions;
     FakeKeepAwakeLauncher launcher;
-    SleepPreventer preventer{assertions, launcher, logs.log};
+    SleepPreventer preventer{assertions, launcher, loop, loop, logs.log};
     UsageStats stats{defaults, calendar, loop, loop, logs.log};
     std::unique_ptr<ScriptRunner> engine;
 };

@@ -32,8 +32,8 @@ TEST(GnomeSessionInhibitorTest, InhibitsIdleAndSuspendAndUninhibitsByCookie) {
     GnomeSessionInhibitor inhibitor(adapterBus(bus));
     ASSERT_TRUE(inhibitor.isAvailable());
 
-    const AssertionResult first = inhibitor.create(display, PowerAssertions::levelOn, displayName);
-    const AssertionResult second = inhibitor.create(system, PowerAssertions::levelOn, systemName);
+    const AssertionResult first = createNow(inhibitor, display, displayName);
+    const AssertionResult second = createNow(inhibitor, system, systemName);
     ASSERT_EQ(first.code, 0);
     ASSERT_EQ(second.code, 0);
     EXPECT_NE(first.id, 0u);
@@ -51,15 +51,15 @@ TEST(GnomeSessionInhibitorTest, InhibitsIdleAndSuspendAndUninhibitsByCookie) {
     const std::uint32_t systemCookie = held[1].cookie;
 
     // Releasing the display assertion ends that inhibitor only.
-    EXPECT_EQ(inhibitor.release(first.id), 0);
+    EXPECT_EQ(releaseNow(inhibitor, first.id), 0);
     held = gnomeInhibitors(mock);
     ASSERT_EQ(held.size(), 1u);
     EXPECT_EQ(held[0].cookie, systemCookie);
 
-    EXPECT_EQ(inhibitor.release(second.id), 0);
+    EXPECT_EQ(releaseNow(inhibitor, second.id), 0);
     EXPECT_TRUE(gnomeInhibitors(mock).empty());
     // An id is good for one release.
-    EXPECT_EQ(inhibitor.release(second.id), assertionNotHeld);
+    EXPECT_EQ(releaseNow(inhibitor, second.id), assertionNotHeld);
 }
 
 TEST(GnomeSessionInhibitorTest, ACookieOfZeroIsHeldUnderANonZeroId) {
@@ -67,12 +67,12 @@ TEST(GnomeSessionInhibitorTest, ACookieOfZeroIsHeldUnderANonZeroId) {
     DbusMock mock = startGnomeSession(bus, R"({"FirstCookie": 0})");
     GnomeSessionInhibitor inhibitor(adapterBus(bus));
 
-    const AssertionResult result = inhibitor.create(system, PowerAssertions::levelOn, systemName);
+    const AssertionResult result = createNow(inhibitor, system, systemName);
     ASSERT_EQ(result.code, 0);
     EXPECT_NE(result.id, 0u);
     ASSERT_EQ(gnomeInhibitors(mock).at(0).cookie, 0u);
 
-    EXPECT_EQ(inhibitor.release(result.id), 0);
+    EXPECT_EQ(releaseNow(inhibitor, result.id), 0);
     EXPECT_TRUE(gnomeInhibitors(mock).empty());
 }
 
@@ -81,25 +81,27 @@ TEST(GnomeSessionInhibitorTest, RefusalsAndAMissingServiceAreServiceFailures) {
     std::optional<DbusMock> mock = startGnomeSession(bus, R"({"Refuse": true})");
     GnomeSessionInhibitor inhibitor(adapterBus(bus));
 
-    const AssertionResult refused =
-        inhibitor.create(display, PowerAssertions::levelOn, displayName);
+    const AssertionResult refused = createNow(inhibitor, display, displayName);
     EXPECT_EQ(refused.code, assertionServiceFailed);
     EXPECT_EQ(refused.id, 0u);
-    EXPECT_EQ(inhibitor.release(7), assertionNotHeld);
+    EXPECT_EQ(releaseNow(inhibitor, 7), assertionNotHeld);
 
     mock->control(QStringLiteral("org.gnome.SessionManager"),
                   QStringLiteral("/org/gnome/SessionManager"), QStringLiteral("SetRefusing"),
                   {false});
-    const AssertionResult held = inhibitor.create(display, PowerAssertions::levelOn, displayName);
+    const AssertionResult held = createNow(inhibitor, display, displayName);
     ASSERT_EQ(held.code, 0);
 
-    // The session manager goes away: the release fails, and the id is forgotten all the same.
+    EXPECT_TRUE(inhibitor.isHeld(held.id));
+
+    // The session manager goes away, and our inhibitor with it: the id is no longer held, and
+    // releasing it only forgets it.
     mock.reset();
     EXPECT_FALSE(inhibitor.isAvailable());
-    EXPECT_EQ(inhibitor.release(held.id), assertionServiceFailed);
-    EXPECT_EQ(inhibitor.release(held.id), assertionNotHeld);
-    EXPECT_EQ(inhibitor.create(system, PowerAssertions::levelOn, systemName).code,
-              assertionServiceFailed);
+    EXPECT_TRUE(eventually([&] { return !inhibitor.isHeld(held.id); }));
+    EXPECT_EQ(releaseNow(inhibitor, held.id), 0);
+    EXPECT_EQ(releaseNow(inhibitor, held.id), assertionNotHeld);
+    EXPECT_EQ(createNow(inhibitor, system, systemName).code, assertionServiceFailed);
 }
 
 TEST(GnomeSessionInhibitorTest, APeerThatNeverAnswersTimesOut) {
@@ -108,11 +110,17 @@ TEST(GnomeSessionInhibitorTest, APeerThatNeverAnswersTimesOut) {
     GnomeSessionInhibitor inhibitor(adapterBus(bus));
     ASSERT_TRUE(inhibitor.isAvailable());
 
-    // A stopped process keeps its name on the bus but answers nothing.
+    // A stopped process keeps its name on the bus but answers nothing: the call returns at
+    // once, and its answer is the failure the timeout brings.
     ASSERT_EQ(kill(mock.pid(), SIGSTOP), 0);
-    const AssertionResult result = inhibitor.create(system, PowerAssertions::levelOn, systemName);
+    std::optional<AssertionResult> result;
+    inhibitor.create(system, PowerAssertions::levelOn, systemName,
+                     [&](AssertionResult answer) { result = answer; });
+    EXPECT_FALSE(result.has_value());
+    EXPECT_TRUE(eventually([&] { return result.has_value(); }, 30'000));
     kill(mock.pid(), SIGCONT);
-    EXPECT_EQ(result.code, assertionServiceFailed);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->code, assertionServiceFailed);
 }
 
 // --- KDE: PowerManagement and ScreenSaver --------------------------------------------------
@@ -123,10 +131,8 @@ TEST(KdePowerInhibitorTest, SystemGoesToPowerManagementAndDisplayToScreenSaver) 
     KdePowerInhibitor inhibitor(adapterBus(bus));
     ASSERT_TRUE(inhibitor.isAvailable());
 
-    const AssertionResult forDisplay =
-        inhibitor.create(display, PowerAssertions::levelOn, displayName);
-    const AssertionResult forSystem =
-        inhibitor.create(system, PowerAssertions::levelOn, systemName);
+    const AssertionResult forDisplay = createNow(inhibitor, display, displayName);
+    const AssertionResult forSystem = createNow(inhibitor, system, systemName);
     ASSERT_EQ(forDisplay.code, 0);
     ASSERT_EQ(forSystem.code, 0);
     // Both services start counting at the same cookie; our ids stay apart.
@@ -143,12 +149,12 @@ TEST(KdePowerInhibitorTest, SystemGoesToPowerManagementAndDisplayToScreenSaver) 
     EXPECT_EQ(screenSaver[0].cookie, power[0].cookie);
 
     // Each release goes to the service that gave the cookie.
-    EXPECT_EQ(inhibitor.release(forSystem.id), 0);
+    EXPECT_EQ(releaseNow(inhibitor, forSystem.id), 0);
     EXPECT_TRUE(kdeInhibitors(mock, kdePowerInterface).empty());
     EXPECT_EQ(kdeInhibitors(mock, kdeScreenSaverInterface).size(), 1u);
-    EXPECT_EQ(inhibitor.release(forDisplay.id), 0);
+    EXPECT_EQ(releaseNow(inhibitor, forDisplay.id), 0);
     EXPECT_TRUE(kdeInhibitors(mock, kdeScreenSaverInterface).empty());
-    EXPECT_EQ(inhibitor.release(forDisplay.id), assertionNotHeld);
+    EXPECT_EQ(releaseNow(inhibitor, forDisplay.id), assertionNotHeld);
 }
 
 TEST(KdePowerInhibitorTest, AvailableOnlyWithBothServices) {
@@ -156,8 +162,7 @@ TEST(KdePowerInhibitorTest, AvailableOnlyWithBothServices) {
         PrivateBus bus;
         KdePowerInhibitor inhibitor(adapterBus(bus));
         EXPECT_FALSE(inhibitor.isAvailable());
-        EXPECT_EQ(inhibitor.create(system, PowerAssertions::levelOn, systemName).code,
-                  assertionServiceFailed);
+        EXPECT_EQ(createNow(inhibitor, system, systemName).code, assertionServiceFailed);
     }
     {
         PrivateBus bus;
@@ -165,12 +170,10 @@ TEST(KdePowerInhibitorTest, AvailableOnlyWithBothServices) {
         KdePowerInhibitor inhibitor(adapterBus(bus));
         EXPECT_FALSE(inhibitor.isAvailable());
         // The half that is there still works; the other half fails.
-        const AssertionResult forSystem =
-            inhibitor.create(system, PowerAssertions::levelOn, systemName);
+        const AssertionResult forSystem = createNow(inhibitor, system, systemName);
         EXPECT_EQ(forSystem.code, 0);
-        EXPECT_EQ(inhibitor.create(display, PowerAssertions::levelOn, displayName).code,
-                  assertionServiceFailed);
-        EXPECT_EQ(inhibitor.release(forSystem.id), 0);
+        EXPECT_EQ(createNow(inhibitor, display, displayName).code, assertionServiceFailed);
+        EXPECT_EQ(releaseNow(inhibitor, forSystem.id), 0);
     }
 }
 
@@ -180,8 +183,8 @@ TEST(KdePowerInhibitorTest, RefusalsAreServiceFailures) {
     KdePowerInhibitor inhibitor(adapterBus(bus));
 
     for (const AssertionType type : {display, system}) {
-        const AssertionResult result = inhibitor.create(type, PowerAssertions::levelOn,
-                                                        type == display ? displayName : systemName);
+        const AssertionResult result =
+            createNow(inhibitor, type, type == display ? displayName : systemName);
         EXPECT_EQ(result.code, assertionServiceFailed);
         EXPECT_EQ(result.id, 0u);
     }
@@ -197,10 +200,8 @@ TEST(LogindInhibitorTest, HoldsItsDescriptorAndClosingItReleases) {
     LogindInhibitor inhibitor(adapterBus(systemBus));
     ASSERT_TRUE(inhibitor.isAvailable());
 
-    const AssertionResult forDisplay =
-        inhibitor.create(display, PowerAssertions::levelOn, displayName);
-    const AssertionResult forSystem =
-        inhibitor.create(system, PowerAssertions::levelOn, systemName);
+    const AssertionResult forDisplay = createNow(inhibitor, display, displayName);
+    const AssertionResult forSystem = createNow(inhibitor, system, systemName);
     ASSERT_EQ(forDisplay.code, 0);
     ASSERT_EQ(forSystem.code, 0);
     EXPECT_NE(forDisplay.id, 0u);
@@ -217,13 +218,13 @@ TEST(LogindInhibitorTest, HoldsItsDescriptorAndClosingItReleases) {
     EXPECT_EQ(listed[1].why, systemName);
 
     // The inhibitor lives as long as our descriptor: it stays until released.
-    EXPECT_EQ(inhibitor.release(forDisplay.id), 0);
+    EXPECT_EQ(releaseNow(inhibitor, forDisplay.id), 0);
     ASSERT_TRUE(eventually([&] { return logindInhibitors(systemBus).size() == 1; }));
     EXPECT_EQ(logindInhibitors(systemBus).at(0).what, "sleep");
 
-    EXPECT_EQ(inhibitor.release(forSystem.id), 0);
+    EXPECT_EQ(releaseNow(inhibitor, forSystem.id), 0);
     EXPECT_TRUE(eventually([&] { return logindHoldsNothing(systemBus); }));
-    EXPECT_EQ(inhibitor.release(forSystem.id), assertionNotHeld);
+    EXPECT_EQ(releaseNow(inhibitor, forSystem.id), assertionNotHeld);
 }
 
 TEST(LogindInhibitorTest, DestroyingTheInhibitorClosesWhatItStillHolds) {
@@ -231,7 +232,7 @@ TEST(LogindInhibitorTest, DestroyingTheInhibitorClosesWhatItStillHolds) {
     DbusMock logind = startLogind(systemBus);
     {
         LogindInhibitor inhibitor(adapterBus(systemBus));
-        ASSERT_EQ(inhibitor.create(system, PowerAssertions::levelOn, systemName).code, 0);
+        ASSERT_EQ(createNow(inhibitor, system, systemName).code, 0);
         ASSERT_EQ(logindInhibitors(systemBus).size(), 1u);
     }
     EXPECT_TRUE(eventually([&] { return logindHoldsNothing(systemBus); }));
@@ -241,10 +242,10 @@ TEST(LogindInhibitorTest, WithoutLogindNothingIsCreated) {
     PrivateBus systemBus;
     LogindInhibitor inhibitor(adapterBus(systemBus));
     EXPECT_FALSE(inhibitor.isAvailable());
-    const AssertionResult result = inhibitor.create(display, PowerAssertions::levelOn, displayName);
+    const AssertionResult result = createNow(inhibitor, display, displayName);
     EXPECT_EQ(result.code, assertionServiceFailed);
     EXPECT_EQ(result.id, 0u);
-    EXPECT_EQ(inhibitor.release(1), assertionNotHeld);
+    EXPECT_EQ(releaseNow(inhibitor, 1), assertionNotHeld);
 }
 
 }  // namespace

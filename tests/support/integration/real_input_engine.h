@@ -61,7 +61,7 @@ class RealInputEngine {
     FakeWorkspace workspace_;
     FakePowerAssertions assertions_;
     FakeKeepAwakeLauncher launcher_;
-    SleepPreventer preventer_{assertions_, launcher_, logs_.log};
+    SleepPreventer preventer_{assertions_, launcher_, loop_, loop_, logs_.log};
     UsageStats stats_{defaults_, calendar_, loop_, loop_, logs_.log};
     std::unique_ptr<ScriptRunner> engine_;
     // Stopped before the engine goes.
