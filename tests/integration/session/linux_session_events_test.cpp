@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <functional>
 #include <memory>
@@ -25,9 +26,12 @@ struct Desktop {
     ScreenSaverMock freedesktop{buses.session, ScreenSaverMock::Kind::freedesktop};
     QString sessionPath = logind.addSession(QStringLiteral("c1"));
 
+    // Once it listens to logind (it finds our session without waiting for logind).
     std::unique_ptr<LinuxSessionEvents> makeEvents(const QString& sessionId = "c1") {
-        return std::make_unique<LinuxSessionEvents>(adapterConnection(buses.system),
-                                                    adapterConnection(buses.session), sessionId);
+        auto events = std::make_unique<LinuxSessionEvents>(
+            adapterConnection(buses.system), adapterConnection(buses.session), sessionId);
+        processEventsUntil([&] { return !events->isFindingLogindSession(); });
+        return events;
     }
 };
 
@@ -156,6 +160,25 @@ TEST(LinuxSessionEventsTest, ASessionLockedBeforeStartIsNotUnlockedByBecomingAct
     EXPECT_EQ(recorder.events(), Events{SessionEvent::screenUnlocked});
 }
 
+// A logind that does not answer (stopped: its name stays on the bus) holds nothing up: the
+// adapter is made at once and listens once logind answers after all.
+TEST(LinuxSessionEventsTest, AFrozenLogindHoldsNothingUp) {
+    Desktop desktop;
+    ASSERT_EQ(kill(desktop.logind.pid(), SIGSTOP), 0);
+    LinuxSessionEvents events(adapterConnection(desktop.buses.system),
+                              adapterConnection(desktop.buses.session), c1);
+    EXPECT_TRUE(events.isFindingLogindSession());
+    EXPECT_TRUE(events.logindSessionPath().isEmpty());
+    kill(desktop.logind.pid(), SIGCONT);
+
+    ASSERT_TRUE(processEventsUntil([&] { return !events.isFindingLogindSession(); }));
+    EXPECT_EQ(events.logindSessionPath(), desktop.sessionPath);
+    EventRecorder recorder(events);
+    desktop.logind.setLockedHint(c1, true);
+    ASSERT_TRUE(processEventsUntil([&] { return recorder.seen.size() == 1; }));
+    EXPECT_EQ(recorder.events(), Events{SessionEvent::screenLocked});
+}
+
 // Without a usable XDG_SESSION_ID, the session is the one logind picks for us, listened to at
 // its real path (logind's change signals never carry the "auto" alias).
 TEST(LinuxSessionEventsTest, SessionFoundThroughLogindsAliasWhenTheIdIsMissingOrUnknown) {
@@ -168,6 +191,7 @@ TEST(LinuxSessionEventsTest, SessionFoundThroughLogindsAliasWhenTheIdIsMissingOr
 
         LinuxSessionEvents events(adapterConnection(buses.system), adapterConnection(buses.session),
                                   sessionId);
+        ASSERT_TRUE(processEventsUntil([&] { return !events.isFindingLogindSession(); }));
         EXPECT_EQ(events.logindSessionPath(), path);
 
         EventRecorder recorder(events);
@@ -193,6 +217,7 @@ TEST(LinuxSessionEventsTest, WithoutLogindTheScreenSaversStillReport) {
 
         LinuxSessionEvents events(adapterConnection(buses.system), adapterConnection(buses.session),
                                   QStringLiteral("c1"));
+        ASSERT_TRUE(processEventsUntil([&] { return !events.isFindingLogindSession(); }));
         EXPECT_TRUE(events.logindSessionPath().isEmpty());
 
         EventRecorder recorder(events);
