@@ -106,5 +106,30 @@ TEST(LinuxSleepPreventerTest, RefusedAssertionsFallBackToSystemdInhibit) {
     EXPECT_TRUE(eventually([&] { return logindHoldsNothing(systemBus); }));
 }
 
+// Without logind, the real systemd-inhibit gives up at once: a failure, not a success, and no
+// second process until the back-off has passed.
+TEST(LinuxSleepPreventerTest, SystemdInhibitEndingAtOnceWithoutLogindIsAFailure) {
+    PrivateBus sessionBus;
+    PrivateBus systemBus;  // no logind on it
+    DbusMock session = startGnomeSession(sessionBus, R"({"Refuse": true})");
+    GnomeSessionInhibitor inhibitor(adapterBus(sessionBus));
+    SystemdInhibitLauncher launcher(
+        {"PATH=/usr/bin:/bin", "DBUS_SYSTEM_BUS_ADDRESS=" + systemBus.address()});
+    LogCapture log;
+    SystemClock clock;
+    linux_platform::QtMainQueue mainQueue(clock);
+    SleepPreventer preventer(inhibitor, launcher, mainQueue, clock, log.log);
+
+    EXPECT_FALSE(startAndWait(preventer, PreventionMode::systemOnly));
+    const std::vector<std::string> lines = log.take();
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[2].rfind("Started systemd-inhibit process with args: --what=sleep", 0), 0u);
+    EXPECT_EQ(lines[3], "Failed to start systemd-inhibit: it ended within its first second");
+    EXPECT_EQ(lines[4], "All sleep prevention methods failed!");
+    EXPECT_FALSE(preventer.isActive());
+    EXPECT_TRUE(preventer.isBackingOff());
+    EXPECT_TRUE(childrenNamed("systemd-inhibit").empty());
+}
+
 }  // namespace
 }  // namespace lumeto::testing
