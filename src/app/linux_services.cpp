@@ -42,7 +42,8 @@ LinuxServices::LinuxServices(Log& log)
 
     // A keep-awake process an earlier run left (a crash of an older version) holds until ended.
     lp::endLeftoverKeepAwakeProcesses(log_);
-    preventer_ = std::make_unique<SleepPreventer>(*powerAssertions_, keepAwake_, log_);
+    preventer_ =
+        std::make_unique<SleepPreventer>(*powerAssertions_, keepAwake_, mainQueue_, clock_, log_);
     stats_ = std::make_unique<UsageStats>(defaults_, calendar_, clock_, mainQueue_, log_);
     launchAtLogin_ = std::make_unique<LaunchAtLogin>(*loginItem_, defaults_, log_);
     permissions_ = std::make_unique<PermissionsHandler>(*input_.permission, workspace_);

@@ -151,27 +151,49 @@ void ScriptRunner::applySleepPrevention() {
     if (!isRunning_ || isPausedForLock()) {
         return;
     }
-    if (services_.sleepPreventer.start(preventionMode())) {
-        services_.log.info(std::string("Sleep prevention applied: ") +
-                           (keepDisplayOn_ ? "system + display" : "system only"));
-    } else {
-        services_.log.error("Failed to apply sleep prevention");
-    }
+    // The outcome may come later than this call (the power service answers in its own time);
+    // a later start or stop drops it.
+    std::weak_ptr<ScriptRunner*> weak = self_;
+    const bool displayToo = keepDisplayOn_;
+    services_.sleepPreventer.start(preventionMode(), [weak, displayToo](bool prevented) {
+        auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        Log& log = (*self)->services_.log;
+        if (prevented) {
+            log.info(std::string("Sleep prevention applied: ") +
+                     (displayToo ? "system + display" : "system only"));
+        } else {
+            log.error("Failed to apply sleep prevention");
+        }
+    });
 }
 
 void ScriptRunner::refreshSleepPrevention() {
     if (!isRunning_ || isPausedForLock()) {
         return;
     }
-    if (services_.sleepPreventer.isActive()) {
+    const SleepPreventer& preventer = services_.sleepPreventer;
+    // An outcome still to come, or a keep-awake process that ended at once lately, is no
+    // reason to start again.
+    if (preventer.isActive() || preventer.isStarting() || preventer.isBackingOff()) {
         return;
     }
     services_.log.warning("Sleep prevention assertion lost, refreshing...");
-    if (services_.sleepPreventer.start(preventionMode())) {
-        services_.log.info("Sleep prevention refreshed successfully");
-    } else {
-        services_.log.error("Failed to refresh sleep prevention");
-    }
+    std::weak_ptr<ScriptRunner*> weak = self_;
+    services_.sleepPreventer.start(preventionMode(), [weak](bool prevented) {
+        auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        Log& log = (*self)->services_.log;
+        if (prevented) {
+            log.info("Sleep prevention refreshed successfully");
+        } else {
+            log.error("Failed to refresh sleep prevention");
+        }
+    });
 }
 
 }  // namespace lumeto

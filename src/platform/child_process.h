@@ -13,6 +13,8 @@ class ChildProcess {
   public:
     virtual ~ChildProcess() = default;
     virtual bool isRunning() = 0;
+    // The arguments it was started with (its program's name left out), as the log shows them.
+    virtual std::vector<std::string> arguments() const = 0;
     // Asks the process to end; does not wait.
     virtual void terminate() = 0;
 };
@@ -26,6 +28,8 @@ class KeepAwakeLauncher {
   public:
     virtual ~KeepAwakeLauncher() = default;
     virtual LaunchResult launch(const std::vector<std::string>& arguments) = 0;
+    // The program launch() runs now, as the log names it ("caffeinate" on the Mac).
+    virtual std::string toolName() const = 0;
 };
 
 }  // namespace lumeto

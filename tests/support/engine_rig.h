@@ -29,6 +29,7 @@ struct EngineParts {
     InputPoster* input = nullptr;
     SessionEvents* sessionEvents = nullptr;
     Workspace* workspace = nullptr;
+    SleepPreventer* sleepPreventer = nullptr;
 };
 
 // The engine over fakes, on virtual time, in UTC and US English unless the calendar is changed
@@ -63,7 +64,7 @@ struct EngineRig {
             .input = own.input ? *own.input : input,
             .sessionEvents = own.sessionEvents ? *own.sessionEvents : session,
             .workspace = own.workspace ? *own.workspace : workspace,
-            .sleepPreventer = preventer,
+            .sleepPreventer = own.sleepPreventer ? *own.sleepPreventer : preventer,
             .usageStats = stats};
     }
 
@@ -80,7 +81,7 @@ struct EngineRig {
     FakeWorkspace workspace;
     FakePowerAssertions assertions;
     FakeKeepAwakeLauncher launcher;
-    SleepPreventer preventer{assertions, launcher, logs.log};
+    SleepPreventer preventer{assertions, launcher, loop, loop, logs.log};
     UsageStats stats{defaults, calendar, loop, loop, logs.log};
     std::unique_ptr<ScriptRunner> engine;
 };

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/child_process.h"
@@ -83,9 +84,13 @@ class FakeInputPoster final : public InputPoster {
     std::vector<KeyDirection> keys;
 };
 
+// Grants or refuses at once by default; with `answerLater` set, each answer waits in `pending`
+// until the test hands it out with answerPending(), as a slow power service would. It speaks
+// the Mac's words, as the platform layer there would.
 class FakePowerAssertions final : public PowerAssertions {
   public:
     bool isAvailable() override { return true; }
+    std::string mechanismName() const override { return "IOKit assertion"; }
     struct Created {
         AssertionType type;
         int level;
@@ -93,25 +98,52 @@ class FakePowerAssertions final : public PowerAssertions {
         std::uint32_t id;
     };
 
-    AssertionResult create(AssertionType type, int level, const std::string& name) override {
-        const bool refuse =
-            type == AssertionType::preventUserIdleDisplaySleep ? refuseDisplay : refuseSystem;
-        if (refuse) {
-            return AssertionResult{refusalCode, 0};
+    void create(AssertionType type, int level, const std::string& name,
+                PowerAssertions::Created done) override {
+        auto answer = [this, type, level, name, done = std::move(done)] {
+            const bool refuse =
+                type == AssertionType::preventUserIdleDisplaySleep ? refuseDisplay : refuseSystem;
+            if (refuse) {
+                done(AssertionResult{refusalCode, 0});
+                return;
+            }
+            const std::uint32_t id = nextId++;
+            created.push_back({type, level, name, id});
+            held.insert(id);
+            done(AssertionResult{0, id});
+        };
+        if (answerLater) {
+            pending.push_back(std::move(answer));
+        } else {
+            answer();
         }
-        const std::uint32_t id = nextId++;
-        created.push_back({type, level, name, id});
-        held.insert(id);
-        return AssertionResult{0, id};
     }
-    std::int32_t release(std::uint32_t id) override {
+    void release(std::uint32_t id, Released done) override {
         released.push_back(id);
+        const bool wasLost = lost.erase(id) != 0;
         held.erase(id);
-        return releaseCode;
+        if (done) {
+            done(wasLost ? 0 : releaseCode);
+        }
+    }
+    bool isHeld(std::uint32_t id) const override { return held.count(id) != 0; }
+
+    // The service forgets `id` on its own, as a restarted one does.
+    void lose(std::uint32_t id) {
+        held.erase(id);
+        lost.insert(id);
+    }
+    // Hands out the waiting answers, oldest first.
+    void answerPending() {
+        auto answers = std::exchange(pending, {});
+        for (auto& answer : answers) {
+            answer();
+        }
     }
 
     bool refuseDisplay = false;
     bool refuseSystem = false;
+    bool answerLater = false;
     std::int32_t refusalCode = -536870201;  // a typical "not permitted" code
     std::int32_t releaseCode = 0;
     std::uint32_t nextId = 101;
@@ -119,6 +151,8 @@ class FakePowerAssertions final : public PowerAssertions {
     std::vector<Created> created;
     std::vector<std::uint32_t> released;
     std::set<std::uint32_t> held;
+    std::set<std::uint32_t> lost;
+    std::vector<std::function<void()>> pending;
 };
 
 // State shared between a fake child process and the test that launched it.
@@ -129,8 +163,10 @@ struct FakeProcessState {
 
 class FakeChildProcess final : public ChildProcess {
   public:
-    explicit FakeChildProcess(std::shared_ptr<FakeProcessState> state) : state_(std::move(state)) {}
+    FakeChildProcess(std::shared_ptr<FakeProcessState> state, std::vector<std::string> arguments)
+        : state_(std::move(state)), arguments_(std::move(arguments)) {}
     bool isRunning() override { return state_->running; }
+    std::vector<std::string> arguments() const override { return arguments_; }
     void terminate() override {
         ++state_->terminations;
         state_->running = false;
@@ -138,8 +174,11 @@ class FakeChildProcess final : public ChildProcess {
 
   private:
     std::shared_ptr<FakeProcessState> state_;
+    std::vector<std::string> arguments_;
 };
 
+// Launches a fake process that runs until terminated (or until the test ends it); speaks the
+// Mac's words, as the platform layer there would.
 class FakeKeepAwakeLauncher final : public KeepAwakeLauncher {
   public:
     LaunchResult launch(const std::vector<std::string>& arguments) override {
@@ -149,10 +188,16 @@ class FakeKeepAwakeLauncher final : public KeepAwakeLauncher {
         }
         auto state = std::make_shared<FakeProcessState>();
         processes.push_back(state);
-        return std::unique_ptr<ChildProcess>(std::make_unique<FakeChildProcess>(state));
+        if (onLaunch) {
+            onLaunch(*state);
+        }
+        return std::unique_ptr<ChildProcess>(std::make_unique<FakeChildProcess>(state, arguments));
     }
+    std::string toolName() const override { return "caffeinate"; }
 
     std::optional<std::string> failure;
+    // Runs on each new process, e.g. to have it end at once.
+    std::function<void(FakeProcessState&)> onLaunch;
     std::vector<std::vector<std::string>> launches;
     std::vector<std::shared_ptr<FakeProcessState>> processes;
 };

@@ -41,10 +41,18 @@ class NullPowerAssertions final : public PowerAssertions {
   public:
     static constexpr std::int32_t unavailable = -1;
     bool isAvailable() override { return false; }
-    AssertionResult create(AssertionType, int, const std::string&) override {
-        return AssertionResult{unavailable, 0};
+    std::string mechanismName() const override { return "Sleep inhibitor (none on this desktop)"; }
+    void create(AssertionType, int, const std::string&, Created done) override {
+        if (done) {
+            done(AssertionResult{unavailable, 0});
+        }
     }
-    std::int32_t release(std::uint32_t) override { return unavailable; }
+    void release(std::uint32_t, Released done) override {
+        if (done) {
+            done(unavailable);
+        }
+    }
+    bool isHeld(std::uint32_t) const override { return false; }
 };
 
 }  // namespace lumeto::linux_platform

@@ -123,16 +123,17 @@ class HeadlessProgram : public ::testing::Test {
 
 TEST_F(HeadlessProgram, StartsInOrderHoldsAnInhibitorAndStopsCleanlyOnSigterm) {
     startProgram();
-    const auto lines = linesThrough("[INFO] Lumeto: User is");
+    // Nothing waits for logind's answer: the first check comes before it.
+    const auto lines = linesThrough("[INFO] Lumeto: Sleep prevention applied: system only");
     EXPECT_THAT(lines, ElementsAre("[INFO] Lumeto: Idle time source: XSync IDLETIME",
                                    "[INFO] Lumeto: Input backend: XTest",
                                    "[INFO] Lumeto: Sleep inhibitor: logind",
                                    "[INFO] Lumeto: Background monitoring stopped",
+                                   "[INFO] Lumeto: Background monitoring started",
+                                   StartsWith("[INFO] Lumeto: User is active (idle: "),
                                    "System sleep assertion created successfully (ID: 1)",
                                    "Sleep prevention activated successfully (mode: systemOnly)",
-                                   "[INFO] Lumeto: Sleep prevention applied: system only",
-                                   "[INFO] Lumeto: Background monitoring started",
-                                   StartsWith("[INFO] Lumeto: User is active (idle: ")));
+                                   "[INFO] Lumeto: Sleep prevention applied: system only"));
     EXPECT_THAT(inhibitors(), ElementsAre("Lumeto"));
 
     const int status = program_->stop(SIGTERM);

@@ -35,8 +35,8 @@ TEST(GnomeSessionInhibitorTest, InhibitsIdleAndSuspendAndUninhibitsByCookie) {
     GnomeSessionInhibitor inhibitor(adapterBus(bus));
     ASSERT_TRUE(inhibitor.isAvailable());
 
-    const AssertionResult first = inhibitor.create(display, PowerAssertions::levelOn, displayName);
-    const AssertionResult second = inhibitor.create(system, PowerAssertions::levelOn, systemName);
+    const AssertionResult first = createNow(inhibitor, display, displayName);
+    const AssertionResult second = createNow(inhibitor, system, systemName);
     ASSERT_EQ(first.code, 0);
     ASSERT_EQ(second.code, 0);
 
@@ -51,12 +51,12 @@ TEST(GnomeSessionInhibitorTest, InhibitsIdleAndSuspendAndUninhibitsByCookie) {
     const std::uint32_t systemCookie = held[1].cookie;
 
     // Releasing the display assertion ends that inhibitor only.
-    EXPECT_EQ(inhibitor.release(first.id), 0);
+    EXPECT_EQ(releaseNow(inhibitor, first.id), 0);
     held = gnomeInhibitors(mock);
     ASSERT_EQ(held.size(), 1u);
     EXPECT_EQ(held[0].cookie, systemCookie);
 
-    EXPECT_EQ(inhibitor.release(second.id), 0);
+    EXPECT_EQ(releaseNow(inhibitor, second.id), 0);
     EXPECT_TRUE(gnomeInhibitors(mock).empty());
 }
 
@@ -65,12 +65,12 @@ TEST(GnomeSessionInhibitorTest, ACookieOfZeroIsHeldUnderANonZeroId) {
     DbusMock mock = startGnomeSession(bus, R"({"FirstCookie": 0})");
     GnomeSessionInhibitor inhibitor(adapterBus(bus));
 
-    const AssertionResult result = inhibitor.create(system, PowerAssertions::levelOn, systemName);
+    const AssertionResult result = createNow(inhibitor, system, systemName);
     ASSERT_EQ(result.code, 0);
     EXPECT_NE(result.id, 0u);
     ASSERT_EQ(gnomeInhibitors(mock).at(0).cookie, 0u);
 
-    EXPECT_EQ(inhibitor.release(result.id), 0);
+    EXPECT_EQ(releaseNow(inhibitor, result.id), 0);
     EXPECT_TRUE(gnomeInhibitors(mock).empty());
 }
 
@@ -78,22 +78,24 @@ TEST(GnomeSessionInhibitorTest, AfterARefusalItTriesAgainAndASessionManagerGoneF
     PrivateBus bus;
     std::optional<DbusMock> mock = startGnomeSession(bus, R"({"Refuse": true})");
     GnomeSessionInhibitor inhibitor(adapterBus(bus));
-    EXPECT_EQ(inhibitor.create(display, PowerAssertions::levelOn, displayName).code,
-              assertionServiceFailed);
+    EXPECT_EQ(createNow(inhibitor, display, displayName).code, assertionServiceFailed);
 
     mock->control(QStringLiteral("org.gnome.SessionManager"),
                   QStringLiteral("/org/gnome/SessionManager"), QStringLiteral("SetRefusing"),
                   {false});
-    const AssertionResult held = inhibitor.create(display, PowerAssertions::levelOn, displayName);
+    const AssertionResult held = createNow(inhibitor, display, displayName);
     ASSERT_EQ(held.code, 0);
 
-    // The session manager goes away: the release fails, and the id is forgotten all the same.
+    EXPECT_TRUE(inhibitor.isHeld(held.id));
+
+    // The session manager goes away, and our inhibitor with it: the id is no longer held, and
+    // releasing it only forgets it.
     mock.reset();
     EXPECT_FALSE(inhibitor.isAvailable());
-    EXPECT_EQ(inhibitor.release(held.id), assertionServiceFailed);
-    EXPECT_EQ(inhibitor.release(held.id), assertionNotHeld);
-    EXPECT_EQ(inhibitor.create(system, PowerAssertions::levelOn, systemName).code,
-              assertionServiceFailed);
+    EXPECT_TRUE(eventually([&] { return !inhibitor.isHeld(held.id); }));
+    EXPECT_EQ(releaseNow(inhibitor, held.id), 0);
+    EXPECT_EQ(releaseNow(inhibitor, held.id), assertionNotHeld);
+    EXPECT_EQ(createNow(inhibitor, system, systemName).code, assertionServiceFailed);
 }
 
 // --- KDE: PowerManagement and ScreenSaver --------------------------------------------------
@@ -104,10 +106,8 @@ TEST(KdePowerInhibitorTest, SystemGoesToPowerManagementAndDisplayToScreenSaver) 
     KdePowerInhibitor inhibitor(adapterBus(bus));
     ASSERT_TRUE(inhibitor.isAvailable());
 
-    const AssertionResult forDisplay =
-        inhibitor.create(display, PowerAssertions::levelOn, displayName);
-    const AssertionResult forSystem =
-        inhibitor.create(system, PowerAssertions::levelOn, systemName);
+    const AssertionResult forDisplay = createNow(inhibitor, display, displayName);
+    const AssertionResult forSystem = createNow(inhibitor, system, systemName);
     ASSERT_EQ(forDisplay.code, 0);
     ASSERT_EQ(forSystem.code, 0);
     // Both services start counting at the same cookie; our ids stay apart.
@@ -124,10 +124,10 @@ TEST(KdePowerInhibitorTest, SystemGoesToPowerManagementAndDisplayToScreenSaver) 
     EXPECT_EQ(screenSaver[0].cookie, power[0].cookie);
 
     // Each release goes to the service that gave the cookie.
-    EXPECT_EQ(inhibitor.release(forSystem.id), 0);
+    EXPECT_EQ(releaseNow(inhibitor, forSystem.id), 0);
     EXPECT_TRUE(kdeInhibitors(mock, kdePowerInterface).empty());
     EXPECT_EQ(kdeInhibitors(mock, kdeScreenSaverInterface).size(), 1u);
-    EXPECT_EQ(inhibitor.release(forDisplay.id), 0);
+    EXPECT_EQ(releaseNow(inhibitor, forDisplay.id), 0);
     EXPECT_TRUE(kdeInhibitors(mock, kdeScreenSaverInterface).empty());
 }
 
@@ -137,12 +137,10 @@ TEST(KdePowerInhibitorTest, AvailableOnlyWithBothServices) {
     KdePowerInhibitor inhibitor(adapterBus(bus));
     EXPECT_FALSE(inhibitor.isAvailable());
     // The half that is there still works; the other half fails.
-    const AssertionResult forSystem =
-        inhibitor.create(system, PowerAssertions::levelOn, systemName);
+    const AssertionResult forSystem = createNow(inhibitor, system, systemName);
     EXPECT_EQ(forSystem.code, 0);
-    EXPECT_EQ(inhibitor.create(display, PowerAssertions::levelOn, displayName).code,
-              assertionServiceFailed);
-    EXPECT_EQ(inhibitor.release(forSystem.id), 0);
+    EXPECT_EQ(createNow(inhibitor, display, displayName).code, assertionServiceFailed);
+    EXPECT_EQ(releaseNow(inhibitor, forSystem.id), 0);
 }
 
 // --- logind --------------------------------------------------------------------------------
@@ -153,10 +151,8 @@ TEST(LogindInhibitorTest, BlocksIdleAndSleepAsLumetoWhileItHoldsTheDescriptor) {
     LogindInhibitor inhibitor(adapterBus(systemBus));
     ASSERT_TRUE(inhibitor.isAvailable());
 
-    const AssertionResult forDisplay =
-        inhibitor.create(display, PowerAssertions::levelOn, displayName);
-    const AssertionResult forSystem =
-        inhibitor.create(system, PowerAssertions::levelOn, systemName);
+    const AssertionResult forDisplay = createNow(inhibitor, display, displayName);
+    const AssertionResult forSystem = createNow(inhibitor, system, systemName);
     ASSERT_EQ(forDisplay.code, 0);
     ASSERT_EQ(forSystem.code, 0);
 
@@ -170,11 +166,11 @@ TEST(LogindInhibitorTest, BlocksIdleAndSleepAsLumetoWhileItHoldsTheDescriptor) {
     EXPECT_EQ(listed[1].why, systemName);
 
     // The inhibitor lives as long as our descriptor: it stays until released.
-    EXPECT_EQ(inhibitor.release(forDisplay.id), 0);
+    EXPECT_EQ(releaseNow(inhibitor, forDisplay.id), 0);
     ASSERT_TRUE(eventually([&] { return logindInhibitors(systemBus).size() == 1; }));
     EXPECT_EQ(logindInhibitors(systemBus).at(0).what, "sleep");
 
-    EXPECT_EQ(inhibitor.release(forSystem.id), 0);
+    EXPECT_EQ(releaseNow(inhibitor, forSystem.id), 0);
     EXPECT_TRUE(eventually([&] { return logindHoldsNothing(systemBus); }));
 }
 
@@ -183,7 +179,7 @@ TEST(LogindInhibitorTest, DestroyingTheInhibitorClosesWhatItStillHolds) {
     DbusMock logind = startLogind(systemBus);
     {
         LogindInhibitor inhibitor(adapterBus(systemBus));
-        ASSERT_EQ(inhibitor.create(system, PowerAssertions::levelOn, systemName).code, 0);
+        ASSERT_EQ(createNow(inhibitor, system, systemName).code, 0);
         ASSERT_EQ(logindInhibitors(systemBus).size(), 1u);
     }
     EXPECT_TRUE(eventually([&] { return logindHoldsNothing(systemBus); }));

@@ -280,8 +280,8 @@ TEST(SystemdInhibitLauncherTest, AChildDoesNotKeepOurLogindInhibitorAlive) {
     PrivateBus systemBus;
     DbusMock logind = startLogind(systemBus);
     LogindInhibitor inhibitor(adapterBus(systemBus));
-    const AssertionResult held = inhibitor.create(AssertionType::preventUserIdleSystemSleep,
-                                                  PowerAssertions::levelOn, "held");
+    const AssertionResult held =
+        createNow(inhibitor, AssertionType::preventUserIdleSystemSleep, "held");
     ASSERT_EQ(held.code, 0);
 
     TempDir dir;
@@ -292,7 +292,7 @@ TEST(SystemdInhibitLauncherTest, AChildDoesNotKeepOurLogindInhibitorAlive) {
     ASSERT_TRUE(waitForRecord(tool).has_value());
 
     // The child runs on, and the inhibitor goes with our release.
-    EXPECT_EQ(inhibitor.release(held.id), 0);
+    EXPECT_EQ(releaseNow(inhibitor, held.id), 0);
     EXPECT_TRUE(eventually([&] { return logindHoldsNothing(systemBus); }));
     EXPECT_TRUE(process->isRunning());
     process->terminate();

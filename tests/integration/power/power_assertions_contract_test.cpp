@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -119,8 +120,8 @@ TEST_P(PowerAssertionsContract, EachAssertionIsHeldUntilItsIdIsReleasedOnce) {
     const auto inhibitor = GetParam().make(bus);
     ASSERT_TRUE(inhibitor->isAvailable());
 
-    const AssertionResult first = inhibitor->create(display, PowerAssertions::levelOn, displayName);
-    const AssertionResult second = inhibitor->create(system, PowerAssertions::levelOn, systemName);
+    const AssertionResult first = createNow(*inhibitor, display, displayName);
+    const AssertionResult second = createNow(*inhibitor, system, systemName);
     ASSERT_EQ(first.code, 0);
     ASSERT_EQ(second.code, 0);
     EXPECT_NE(first.id, 0u);
@@ -129,25 +130,25 @@ TEST_P(PowerAssertionsContract, EachAssertionIsHeldUntilItsIdIsReleasedOnce) {
     EXPECT_TRUE(holds(service, {displayName, systemName}));
 
     // Releasing one assertion ends that one only.
-    EXPECT_EQ(inhibitor->release(first.id), 0);
+    EXPECT_EQ(releaseNow(*inhibitor, first.id), 0);
     EXPECT_TRUE(holds(service, {systemName}));
-    EXPECT_EQ(inhibitor->release(second.id), 0);
+    EXPECT_EQ(releaseNow(*inhibitor, second.id), 0);
     EXPECT_TRUE(holds(service, {}));
     // An id is good for one release.
-    EXPECT_EQ(inhibitor->release(second.id), assertionNotHeld);
-    EXPECT_EQ(inhibitor->release(first.id), assertionNotHeld);
+    EXPECT_EQ(releaseNow(*inhibitor, second.id), assertionNotHeld);
+    EXPECT_EQ(releaseNow(*inhibitor, first.id), assertionNotHeld);
 }
 
 TEST_P(PowerAssertionsContract, WithoutTheServiceNothingIsCreated) {
     const auto inhibitor = GetParam().make(bus);
     EXPECT_FALSE(inhibitor->isAvailable());
     for (const AssertionType type : {display, system}) {
-        const AssertionResult result = inhibitor->create(
-            type, PowerAssertions::levelOn, type == display ? displayName : systemName);
+        const AssertionResult result =
+            createNow(*inhibitor, type, type == display ? displayName : systemName);
         EXPECT_EQ(result.code, assertionServiceFailed);
         EXPECT_EQ(result.id, 0u);
     }
-    EXPECT_EQ(inhibitor->release(1), assertionNotHeld);
+    EXPECT_EQ(releaseNow(*inhibitor, 1), assertionNotHeld);
 }
 
 TEST_P(PowerAssertionsContract, APeerThatNeverAnswersIsAFailureNotAHang) {
@@ -155,12 +156,18 @@ TEST_P(PowerAssertionsContract, APeerThatNeverAnswersIsAFailureNotAHang) {
     const auto inhibitor = GetParam().make(bus);
     ASSERT_TRUE(inhibitor->isAvailable());
 
-    // A stopped process keeps its name on the bus but answers nothing.
+    // A stopped process keeps its name on the bus but answers nothing: the call returns at
+    // once, and its answer is the failure the timeout brings.
     ASSERT_EQ(kill(service.pid(), SIGSTOP), 0);
-    const AssertionResult result = inhibitor->create(system, PowerAssertions::levelOn, systemName);
+    std::optional<AssertionResult> result;
+    inhibitor->create(system, PowerAssertions::levelOn, systemName,
+                      [&](AssertionResult answer) { result = answer; });
+    EXPECT_FALSE(result.has_value());
+    EXPECT_TRUE(eventually([&] { return result.has_value(); }, 30'000));
     kill(service.pid(), SIGCONT);
-    EXPECT_EQ(result.code, assertionServiceFailed);
-    EXPECT_EQ(result.id, 0u);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->code, assertionServiceFailed);
+    EXPECT_EQ(result->id, 0u);
 }
 
 // The services whose test peer can refuse (logind's packaged template cannot).
@@ -171,13 +178,13 @@ TEST_P(RefusingService, RefusalsAreServiceFailures) {
     const auto inhibitor = GetParam().make(bus);
 
     for (const AssertionType type : {display, system}) {
-        const AssertionResult result = inhibitor->create(
-            type, PowerAssertions::levelOn, type == display ? displayName : systemName);
+        const AssertionResult result =
+            createNow(*inhibitor, type, type == display ? displayName : systemName);
         EXPECT_EQ(result.code, assertionServiceFailed);
         EXPECT_EQ(result.id, 0u);
     }
     EXPECT_TRUE(holds(service, {}));
-    EXPECT_EQ(inhibitor->release(7), assertionNotHeld);
+    EXPECT_EQ(releaseNow(*inhibitor, 7), assertionNotHeld);
 }
 
 std::string nameOf(const ::testing::TestParamInfo<Inhibitor>& info) {

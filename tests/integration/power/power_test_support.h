@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/power_assertions.h"
 #include "support/integration/dbus_mock.h"
 #include "support/integration/private_bus.h"
 #include "support/temp_tree.h"
@@ -22,6 +23,10 @@ namespace lumeto::testing {
 // Polls `done` until it holds; false once `timeoutMs` has passed. Real services and processes
 // change state on their own time, and none of them tells us when.
 bool eventually(const std::function<bool()>& done, int timeoutMs = 10'000);
+
+// create() and release() with the event loop run until the answer comes.
+AssertionResult createNow(PowerAssertions& assertions, AssertionType type, const std::string& name);
+std::int32_t releaseNow(PowerAssertions& assertions, std::uint32_t id);
 
 // The connection the adapters under test use; the test's own queries go over another one.
 QDBusConnection adapterBus(const PrivateBus& bus);

@@ -38,6 +38,7 @@ class EngineOverLinuxSessionEvents {
         : events_(adapterConnection(buses.system), adapterConnection(buses.session),
                   QStringLiteral("c1")) {
         rig_.defaults.setBool(settings::pauseWhenLocked.name, pauseWhenLocked);
+        processEventsUntil([&] { return !events_.isFindingLogindSession(); });
         rig_.start({.idleTime = &idle, .sessionEvents = &events_});
     }
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <functional>
 #include <memory>
@@ -25,9 +26,12 @@ struct Desktop {
     ScreenSaverMock freedesktop{buses.session, ScreenSaverMock::Kind::freedesktop};
     QString sessionPath = logind.addSession(QStringLiteral("c1"));
 
+    // Once it listens to logind (it finds our session without waiting for logind).
     std::unique_ptr<LinuxSessionEvents> makeEvents(const QString& sessionId = "c1") {
-        return std::make_unique<LinuxSessionEvents>(adapterConnection(buses.system),
-                                                    adapterConnection(buses.session), sessionId);
+        auto events = std::make_unique<LinuxSessionEvents>(
+            adapterConnection(buses.system), adapterConnection(buses.session), sessionId);
+        processEventsUntil([&] { return !events->isFindingLogindSession(); });
+        return events;
     }
 };
 
@@ -77,6 +81,27 @@ INSTANTIATE_TEST_SUITE_P(
                        d.logind.setActive(c1, true);
                    },
                    {SessionEvent::sessionResignedActive, SessionEvent::sessionBecameActive}},
+        // Back on a session whose lock screen is up (a switch of terminal or user): the session
+        // is active again but still locked, so no unlock is reported until LockedHint clears.
+        SourceCase{"LogindActiveWhileStillLocked",
+                   [](Desktop& d) {
+                       d.logind.setLockedHint(c1, true);
+                       d.logind.setActive(c1, false);
+                       d.logind.setActive(c1, true);
+                       d.logind.setLockedHint(c1, false);
+                   },
+                   {SessionEvent::screenLocked, SessionEvent::sessionResignedActive,
+                    SessionEvent::screenUnlocked}},
+        // Unlocked on another seat's terminal while switched away: still locked to us.
+        SourceCase{"LogindUnlockWhileInactive",
+                   [](Desktop& d) {
+                       d.logind.setActive(c1, false);
+                       d.logind.setLockedHint(c1, true);
+                       d.logind.setLockedHint(c1, false);
+                       d.logind.setActive(c1, true);
+                   },
+                   {SessionEvent::sessionResignedActive, SessionEvent::screenLocked,
+                    SessionEvent::sessionBecameActive}},
         // Only named as invalidated: the value is fetched, and reported once it arrives.
         SourceCase{"LogindInvalidatedLockedHint",
                    [](Desktop& d) { d.logind.invalidateLockedHint(c1, true); },
@@ -117,6 +142,43 @@ TEST(LinuxSessionEventsTest, InvalidatedLockedHintIsFetchedEachTime) {
               (Events{SessionEvent::screenLocked, SessionEvent::screenUnlocked}));
 }
 
+// A session that is already locked and switched away from when we start: coming back to it
+// is no unlock; clearing the lock is.
+TEST(LinuxSessionEventsTest, ASessionLockedBeforeStartIsNotUnlockedByBecomingActive) {
+    Desktop desktop;
+    desktop.logind.setLockedHint(c1, true);
+    desktop.logind.setActive(c1, false);
+    auto events = desktop.makeEvents();
+    EventRecorder recorder(*events);
+
+    desktop.logind.setActive(c1, true);
+    settle(adapterConnection(desktop.buses.system));
+    EXPECT_TRUE(recorder.events().empty());
+
+    desktop.logind.setLockedHint(c1, false);
+    ASSERT_TRUE(processEventsUntil([&] { return recorder.seen.size() == 1; }));
+    EXPECT_EQ(recorder.events(), Events{SessionEvent::screenUnlocked});
+}
+
+// A logind that does not answer (stopped: its name stays on the bus) holds nothing up: the
+// adapter is made at once and listens once logind answers after all.
+TEST(LinuxSessionEventsTest, AFrozenLogindHoldsNothingUp) {
+    Desktop desktop;
+    ASSERT_EQ(kill(desktop.logind.pid(), SIGSTOP), 0);
+    LinuxSessionEvents events(adapterConnection(desktop.buses.system),
+                              adapterConnection(desktop.buses.session), c1);
+    EXPECT_TRUE(events.isFindingLogindSession());
+    EXPECT_TRUE(events.logindSessionPath().isEmpty());
+    kill(desktop.logind.pid(), SIGCONT);
+
+    ASSERT_TRUE(processEventsUntil([&] { return !events.isFindingLogindSession(); }));
+    EXPECT_EQ(events.logindSessionPath(), desktop.sessionPath);
+    EventRecorder recorder(events);
+    desktop.logind.setLockedHint(c1, true);
+    ASSERT_TRUE(processEventsUntil([&] { return recorder.seen.size() == 1; }));
+    EXPECT_EQ(recorder.events(), Events{SessionEvent::screenLocked});
+}
+
 // Without a usable XDG_SESSION_ID, the session is the one logind picks for us, listened to at
 // its real path (logind's change signals never carry the "auto" alias).
 TEST(LinuxSessionEventsTest, SessionFoundThroughLogindsAliasWhenTheIdIsMissingOrUnknown) {
@@ -129,6 +191,7 @@ TEST(LinuxSessionEventsTest, SessionFoundThroughLogindsAliasWhenTheIdIsMissingOr
 
         LinuxSessionEvents events(adapterConnection(buses.system), adapterConnection(buses.session),
                                   sessionId);
+        ASSERT_TRUE(processEventsUntil([&] { return !events.isFindingLogindSession(); }));
         EXPECT_EQ(events.logindSessionPath(), path);
 
         EventRecorder recorder(events);
@@ -154,6 +217,7 @@ TEST(LinuxSessionEventsTest, WithoutLogindTheScreenSaversStillReport) {
 
         LinuxSessionEvents events(adapterConnection(buses.system), adapterConnection(buses.session),
                                   QStringLiteral("c1"));
+        ASSERT_TRUE(processEventsUntil([&] { return !events.isFindingLogindSession(); }));
         EXPECT_TRUE(events.logindSessionPath().isEmpty());
 
         EventRecorder recorder(events);

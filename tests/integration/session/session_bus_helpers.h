@@ -126,6 +126,8 @@ class LogindMock {
         return sessionPath(id);
     }
 
+    pid_t pid() const { return mock_.pid(); }
+
     void aliasAutoTo(const QString& id) {
         callMethod(adapterConnection(bus_), service, managerPath, testInterface,
                    QStringLiteral("AliasAuto"), {id});

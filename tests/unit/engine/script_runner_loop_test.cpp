@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "engine_fixture.h"
 
 namespace lumeto::testing {
@@ -160,15 +164,17 @@ TEST_F(ScriptRunnerLoop, LostSleepPreventionIsRefreshedAtTheNextCheck) {
     assertions.refuseSystem = true;  // the keep-awake process stands in
     start();
     ASSERT_EQ(launcher.processes.size(), 1u);
+    loop.advance(1);  // it outlived its first second
     takeLines();
 
     launcher.processes[0]->running = false;  // it died on its own
-    loop.advance(60);
+    loop.advance(59);
     EXPECT_THAT(takeEngineLines(),
                 ElementsAre(info("User is active (idle: 0s)"),
-                            warning("Sleep prevention assertion lost, refreshing..."),
-                            info("Sleep prevention refreshed successfully")));
+                            warning("Sleep prevention assertion lost, refreshing...")));
     EXPECT_EQ(launcher.processes.size(), 2u);
+    loop.advance(1);  // the new one's first second
+    EXPECT_THAT(takeEngineLines(), ElementsAre(info("Sleep prevention refreshed successfully")));
 
     // Nothing to refresh while it runs.
     loop.advance(60);
@@ -191,6 +197,46 @@ TEST_F(ScriptRunnerLoop, SleepPreventionThatCannotStartIsRetriedAtEveryCheck) {
                 ElementsAre(info("User is active (idle: 0s)"),
                             warning("Sleep prevention assertion lost, refreshing..."),
                             error("Failed to refresh sleep prevention")));
+}
+
+// Without an inhibitor service the keep-awake process ends at once: that is a failure (one
+// ERROR line, no success line), and it is not started again at every check but after a wait.
+TEST_F(ScriptRunnerLoop, AKeepAwakeProcessThatEndsAtOnceIsAFailureAndIsRetriedAfterAWait) {
+    assertions.refuseSystem = true;
+    launcher.onLaunch = [](FakeProcessState& process) { process.running = false; };
+    start();
+    loop.advance(1);
+    const std::vector<std::string> lines = takeLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), error("Failed to apply sleep prevention")), 1);
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.find("activated successfully"), std::string::npos) << line;
+        EXPECT_EQ(line.find("Sleep prevention applied"), std::string::npos) << line;
+        EXPECT_EQ(line.rfind("[ERROR]", 0) == 0, line == error("Failed to apply sleep prevention"))
+            << line;
+    }
+    EXPECT_EQ(launcher.processes.size(), 1u);
+
+    // The checks one and two minutes on leave it alone (the wait is two minutes from its end);
+    // the one at three minutes tries again.
+    for (int check = 0; check < 2; ++check) {
+        loop.advance(check == 0 ? 59 : 60);
+        EXPECT_THAT(takeEngineLines(), ElementsAre(info("User is active (idle: 0s)")));
+    }
+    EXPECT_EQ(launcher.processes.size(), 1u);
+    loop.advance(60);
+    EXPECT_THAT(takeEngineLines(),
+                ElementsAre(info("User is active (idle: 0s)"),
+                            warning("Sleep prevention assertion lost, refreshing...")));
+    EXPECT_EQ(launcher.processes.size(), 2u);
+    loop.advance(1);
+    EXPECT_THAT(takeEngineLines(), ElementsAre(error("Failed to refresh sleep prevention")));
+    // Now the wait is four minutes: four checks pass it by, the fifth tries.
+    for (int check = 0; check < 4; ++check) {
+        loop.advance(check == 0 ? 59 : 60);
+        EXPECT_EQ(launcher.processes.size(), 2u);
+    }
+    loop.advance(60);
+    EXPECT_EQ(launcher.processes.size(), 3u);
 }
 
 TEST_F(ScriptRunnerLoop, IdleStreaksAreRecordedInTheStatistics) {

@@ -365,7 +365,8 @@ TEST_P(TogglePauseWhenLockedTest, SavesAndActsOnSleepPrevention) {
         engine->cancelTimedPause();
     }
     if (c.heldElsewhere) {
-        ASSERT_TRUE(preventer.start(PreventionMode::systemOnly));
+        preventer.start(PreventionMode::systemOnly);
+        ASSERT_TRUE(preventer.isActive());
     }
     takeLines();
     defaults.writes.clear();

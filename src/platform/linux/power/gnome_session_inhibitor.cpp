@@ -16,36 +16,58 @@ const QString appId = QStringLiteral("org.lumeto.Lumeto");
 }  // namespace
 
 GnomeSessionInhibitor::GnomeSessionInhibitor(QDBusConnection sessionBus)
-    : bus_(std::move(sessionBus)) {}
+    : bus_(std::move(sessionBus)) {
+    bus_.watchOwner(service, [this](bool) {
+        for (auto& [id, cookie] : cookies_.all()) {
+            cookie.lost = true;
+        }
+    });
+}
 
 bool GnomeSessionInhibitor::isAvailable() {
     return bus_.hasOwner(service);
 }
 
-AssertionResult GnomeSessionInhibitor::create(AssertionType type, int /*level*/,
-                                              const std::string& name) {
+void GnomeSessionInhibitor::create(AssertionType type, int /*level*/, const std::string& name,
+                                   Created done) {
     const std::uint32_t flags =
         type == AssertionType::preventUserIdleDisplaySleep ? idleFlag : suspendFlag;
     // No toplevel window: the inhibitor belongs to the application, not to a window.
-    const QDBusMessage reply =
-        bus_.call(service, path, interface, QStringLiteral("Inhibit"),
-                  {appId, QVariant::fromValue(std::uint32_t{0}), QString::fromStdString(name),
-                   QVariant::fromValue(flags)});
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != QStringLiteral("u")) {
-        return {assertionServiceFailed, 0};
-    }
-    const auto cookie = reply.arguments().constFirst().value<std::uint32_t>();
-    return {0, cookies_.add(cookie)};
+    bus_.call(service, path, interface, QStringLiteral("Inhibit"),
+              {appId, QVariant::fromValue(std::uint32_t{0}), QString::fromStdString(name),
+               QVariant::fromValue(flags)},
+              [this, done = std::move(done)](const QDBusMessage& reply) {
+                  if (reply.type() != QDBusMessage::ReplyMessage ||
+                      reply.signature() != QStringLiteral("u")) {
+                      answerCreated(done, {assertionServiceFailed, 0});
+                      return;
+                  }
+                  const auto cookie = reply.arguments().constFirst().value<std::uint32_t>();
+                  answerCreated(done, {0, cookies_.add(Cookie{cookie})});
+              });
 }
 
-std::int32_t GnomeSessionInhibitor::release(std::uint32_t id) {
+void GnomeSessionInhibitor::release(std::uint32_t id, Released done) {
     const auto cookie = cookies_.take(id);
     if (!cookie) {
-        return assertionNotHeld;
+        answerReleased(done, assertionNotHeld);
+        return;
     }
-    const QDBusMessage reply = bus_.call(service, path, interface, QStringLiteral("Uninhibit"),
-                                         {QVariant::fromValue(*cookie)});
-    return reply.type() == QDBusMessage::ReplyMessage ? 0 : assertionServiceFailed;
+    if (cookie->lost) {
+        answerReleased(done, 0);
+        return;
+    }
+    bus_.call(
+        service, path, interface, QStringLiteral("Uninhibit"), {QVariant::fromValue(cookie->value)},
+        [done = std::move(done)](const QDBusMessage& reply) {
+            answerReleased(done,
+                           reply.type() == QDBusMessage::ReplyMessage ? 0 : assertionServiceFailed);
+        });
+}
+
+bool GnomeSessionInhibitor::isHeld(std::uint32_t id) const {
+    const Cookie* cookie = cookies_.find(id);
+    return cookie != nullptr && !cookie->lost;
 }
 
 }  // namespace lumeto::linux_platform

@@ -28,35 +28,63 @@ const Endpoint& endpointFor(AssertionType type) {
 
 }  // namespace
 
-KdePowerInhibitor::KdePowerInhibitor(QDBusConnection sessionBus) : bus_(std::move(sessionBus)) {}
+KdePowerInhibitor::KdePowerInhibitor(QDBusConnection sessionBus) : bus_(std::move(sessionBus)) {
+    bus_.watchOwner(powerManagement.service,
+                    [this](bool) { loseAll(AssertionType::preventUserIdleSystemSleep); });
+    bus_.watchOwner(screenSaver.service,
+                    [this](bool) { loseAll(AssertionType::preventUserIdleDisplaySleep); });
+}
+
+void KdePowerInhibitor::loseAll(AssertionType type) {
+    for (auto& [id, cookie] : cookies_.all()) {
+        if (cookie.type == type) {
+            cookie.lost = true;
+        }
+    }
+}
 
 bool KdePowerInhibitor::isAvailable() {
     return bus_.hasOwner(powerManagement.service) && bus_.hasOwner(screenSaver.service);
 }
 
-AssertionResult KdePowerInhibitor::create(AssertionType type, int /*level*/,
-                                          const std::string& name) {
+void KdePowerInhibitor::create(AssertionType type, int /*level*/, const std::string& name,
+                               Created done) {
     const Endpoint& endpoint = endpointFor(type);
-    const QDBusMessage reply =
-        bus_.call(endpoint.service, endpoint.path, endpoint.interface, QStringLiteral("Inhibit"),
-                  {QStringLiteral("Lumeto"), QString::fromStdString(name)});
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != QStringLiteral("u")) {
-        return {assertionServiceFailed, 0};
-    }
-    const auto cookie = reply.arguments().constFirst().value<std::uint32_t>();
-    return {0, cookies_.add(Cookie{type, cookie})};
+    bus_.call(endpoint.service, endpoint.path, endpoint.interface, QStringLiteral("Inhibit"),
+              {QStringLiteral("Lumeto"), QString::fromStdString(name)},
+              [this, type, done = std::move(done)](const QDBusMessage& reply) {
+                  if (reply.type() != QDBusMessage::ReplyMessage ||
+                      reply.signature() != QStringLiteral("u")) {
+                      answerCreated(done, {assertionServiceFailed, 0});
+                      return;
+                  }
+                  const auto cookie = reply.arguments().constFirst().value<std::uint32_t>();
+                  answerCreated(done, {0, cookies_.add(Cookie{type, cookie})});
+              });
 }
 
-std::int32_t KdePowerInhibitor::release(std::uint32_t id) {
+void KdePowerInhibitor::release(std::uint32_t id, Released done) {
     const auto cookie = cookies_.take(id);
     if (!cookie) {
-        return assertionNotHeld;
+        answerReleased(done, assertionNotHeld);
+        return;
+    }
+    if (cookie->lost) {
+        answerReleased(done, 0);
+        return;
     }
     const Endpoint& endpoint = endpointFor(cookie->type);
-    const QDBusMessage reply =
-        bus_.call(endpoint.service, endpoint.path, endpoint.interface, QStringLiteral("UnInhibit"),
-                  {QVariant::fromValue(cookie->value)});
-    return reply.type() == QDBusMessage::ReplyMessage ? 0 : assertionServiceFailed;
+    bus_.call(
+        endpoint.service, endpoint.path, endpoint.interface, QStringLiteral("UnInhibit"),
+        {QVariant::fromValue(cookie->value)}, [done = std::move(done)](const QDBusMessage& reply) {
+            answerReleased(done,
+                           reply.type() == QDBusMessage::ReplyMessage ? 0 : assertionServiceFailed);
+        });
+}
+
+bool KdePowerInhibitor::isHeld(std::uint32_t id) const {
+    const Cookie* cookie = cookies_.find(id);
+    return cookie != nullptr && !cookie->lost;
 }
 
 }  // namespace lumeto::linux_platform

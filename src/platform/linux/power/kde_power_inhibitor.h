@@ -16,9 +16,10 @@ namespace lumeto::linux_platform {
 // (no suspend), the display assertion a ScreenSaver inhibitor (no blanking or locking on
 // idle); the assertion's name is the reason the desktop shows.
 // Codes: 0 on success, assertionServiceFailed (-1) when the service refused or could not be
-// reached, assertionNotHeld (-2) when release() is given an unknown id. The level is not used:
-// an inhibitor is either held or not. An id whose release failed is forgotten all the same.
-// Main thread only.
+// reached or did not answer in time, assertionNotHeld (-2) when release() is given an unknown
+// id. The level is not used: an inhibitor is either held or not. An id whose release failed is
+// forgotten all the same. A service that restarts has forgotten our inhibitors: from its change
+// of owner on, the ids it gave are no longer held. Main thread only.
 class KdePowerInhibitor final : public PowerAssertions {
   public:
     explicit KdePowerInhibitor(QDBusConnection sessionBus);
@@ -26,14 +27,22 @@ class KdePowerInhibitor final : public PowerAssertions {
     // Both services have an owner on the bus.
     bool isAvailable() override;
 
-    AssertionResult create(AssertionType type, int level, const std::string& name) override;
-    std::int32_t release(std::uint32_t id) override;
+    std::string mechanismName() const override {
+        return "org.freedesktop.PowerManagement inhibitor";
+    }
+
+    void create(AssertionType type, int level, const std::string& name, Created done) override;
+    void release(std::uint32_t id, Released done) override;
+    bool isHeld(std::uint32_t id) const override;
 
   private:
     struct Cookie {
         AssertionType type;
         std::uint32_t value;
+        bool lost = false;
     };
+
+    void loseAll(AssertionType type);
 
     InhibitorBus bus_;
     AssertionIds<Cookie> cookies_;

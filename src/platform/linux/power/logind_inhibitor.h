@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QString>
 #include <cstdint>
 #include <string>
 
@@ -15,10 +16,13 @@ namespace lumeto::linux_platform {
 // inhibiting session service: a blocking inhibitor of "idle" for the display assertion and of
 // "sleep" for the system assertion, who "Lumeto", why the assertion's name. logind hands back
 // a file descriptor; the inhibitor lasts while it is open, so releasing closes it.
-// Codes: 0 on success, assertionServiceFailed (-1) when logind refused or could not be reached
-// (or the connection cannot carry file descriptors), assertionNotHeld (-2) when release() is
-// given an unknown id. The level is not used: an inhibitor is either held or not.
-// Destroying the object closes the descriptors still held. Main thread only.
+// Codes: 0 on success, assertionServiceFailed (-1) when logind refused, could not be reached or
+// did not answer in time (or the connection cannot carry file descriptors), assertionNotHeld
+// (-2) when release() is given an unknown id. The level is not used: an inhibitor is either
+// held or not. When logind changes owner (a restart), its list of inhibitors says which of ours
+// survived (logind keeps them across its own restarts; a stand-in may not): those it no longer
+// lists are no longer held. Destroying the object closes the descriptors still held. Main
+// thread only.
 class LogindInhibitor final : public PowerAssertions {
   public:
     explicit LogindInhibitor(QDBusConnection systemBus);
@@ -29,12 +33,25 @@ class LogindInhibitor final : public PowerAssertions {
     // logind has an owner on the bus.
     bool isAvailable() override;
 
-    AssertionResult create(AssertionType type, int level, const std::string& name) override;
-    std::int32_t release(std::uint32_t id) override;
+    std::string mechanismName() const override { return "logind inhibitor"; }
+
+    void create(AssertionType type, int level, const std::string& name, Created done) override;
+    void release(std::uint32_t id, Released done) override;
+    bool isHeld(std::uint32_t id) const override;
 
   private:
+    struct Held {
+        int fd = -1;
+        QString what;
+        QString why;
+        bool lost = false;
+    };
+
+    // Asks logind which inhibitors it holds and marks ours that it no longer lists as lost.
+    void checkListed();
+
     InhibitorBus bus_;
-    AssertionIds<int> descriptors_;
+    AssertionIds<Held> held_;
 };
 
 }  // namespace lumeto::linux_platform

@@ -55,8 +55,9 @@ void reapEnded(SystemdInhibitLauncher::Unreaped& unreaped) {
 
 class KeepAwakeProcess final : public ChildProcess {
   public:
-    KeepAwakeProcess(pid_t pid, std::shared_ptr<SystemdInhibitLauncher::Unreaped> unreaped)
-        : pid_(pid), unreaped_(std::move(unreaped)) {}
+    KeepAwakeProcess(pid_t pid, std::vector<std::string> arguments,
+                     std::shared_ptr<SystemdInhibitLauncher::Unreaped> unreaped)
+        : pid_(pid), arguments_(std::move(arguments)), unreaped_(std::move(unreaped)) {}
 
     ~KeepAwakeProcess() override {
         if (!ended_ && !reapIfEnded(pid_)) {
@@ -73,6 +74,8 @@ class KeepAwakeProcess final : public ChildProcess {
         return !ended_;
     }
 
+    std::vector<std::string> arguments() const override { return arguments_; }
+
     void terminate() override {
         // Once reaped, the group id is no longer ours to signal.
         if (!ended_) {
@@ -82,6 +85,7 @@ class KeepAwakeProcess final : public ChildProcess {
 
   private:
     pid_t pid_;
+    std::vector<std::string> arguments_;
     bool ended_ = false;
     std::shared_ptr<SystemdInhibitLauncher::Unreaped> unreaped_;
 };
@@ -166,31 +170,43 @@ SystemdInhibitLauncher::~SystemdInhibitLauncher() {
     reapEnded(*unreaped_);
 }
 
+SystemdInhibitLauncher::Choice SystemdInhibitLauncher::choose() const {
+    Choice choice{environment_ ? *environment_ : currentEnvironment(),
+                  KeepAwakeTool::systemdInhibit, std::nullopt};
+    const std::string searchPath = searchPathOf(choice.environment);
+    choice.path = findExecutable(linux_platform::toolName(choice.tool), searchPath);
+    if (!choice.path) {
+        if (auto other = findExecutable(
+                linux_platform::toolName(KeepAwakeTool::gnomeSessionInhibit), searchPath)) {
+            choice.tool = KeepAwakeTool::gnomeSessionInhibit;
+            choice.path = std::move(other);
+        }
+    }
+    return choice;
+}
+
+std::string SystemdInhibitLauncher::toolName() const {
+    return linux_platform::toolName(choose().tool);
+}
+
 LaunchResult SystemdInhibitLauncher::launch(const std::vector<std::string>& arguments) {
     reapEnded(*unreaped_);
 
-    std::vector<std::string> environment = environment_ ? *environment_ : currentEnvironment();
-    const std::string searchPath = searchPathOf(environment);
-    KeepAwakeTool tool = KeepAwakeTool::systemdInhibit;
-    auto path = findExecutable(toolName(tool), searchPath);
-    if (!path) {
-        tool = KeepAwakeTool::gnomeSessionInhibit;
-        path = findExecutable(toolName(tool), searchPath);
-    }
-
-    auto command = keepAwakeCommand(tool, arguments, static_cast<long>(::getpid()));
+    Choice choice = choose();
+    auto command = keepAwakeCommand(choice.tool, arguments, static_cast<long>(::getpid()));
     if (auto* refusal = std::get_if<std::string>(&command)) {
         return std::move(*refusal);
     }
-    if (!path) {
+    if (!choice.path) {
         return std::string(std::strerror(ENOENT));
     }
-    const auto started = spawn(*path, std::get<std::vector<std::string>>(std::move(command)),
-                               std::move(environment));
+    auto argv = std::get<std::vector<std::string>>(std::move(command));
+    std::vector<std::string> shown(argv.begin() + 1, argv.end());
+    const auto started = spawn(*choice.path, std::move(argv), std::move(choice.environment));
     if (started.error != 0) {
         return std::string(std::strerror(started.error));
     }
-    return std::make_unique<KeepAwakeProcess>(started.pid, unreaped_);
+    return std::make_unique<KeepAwakeProcess>(started.pid, std::move(shown), unreaped_);
 }
 
 }  // namespace lumeto::linux_platform

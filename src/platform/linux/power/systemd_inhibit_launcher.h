@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/child_process.h"
+#include "platform/linux/power/keep_awake_command.h"
 
 namespace lumeto::linux_platform {
 
@@ -32,11 +33,20 @@ class SystemdInhibitLauncher final : public KeepAwakeLauncher {
     // The started process, or the error text: an argument the role does not know, or why the
     // tool could not be run ("No such file or directory" when neither tool is installed).
     LaunchResult launch(const std::vector<std::string>& arguments) override;
+    // "systemd-inhibit", or "gnome-session-inhibit" where only that one is installed.
+    std::string toolName() const override;
 
     // Processes whose handles were dropped while they still ran.
     struct Unreaped;
 
   private:
+    struct Choice {
+        std::vector<std::string> environment;
+        KeepAwakeTool tool;
+        std::optional<std::string> path;  // empty when neither tool is installed
+    };
+    Choice choose() const;
+
     std::optional<std::vector<std::string>> environment_;
     std::shared_ptr<Unreaped> unreaped_;
 };

@@ -26,6 +26,10 @@ QString LinuxSessionEvents::logindSessionPath() const {
     return logind_->sessionPath();
 }
 
+bool LinuxSessionEvents::isFindingLogindSession() const {
+    return logind_->isFindingSession();
+}
+
 QString LinuxSessionEvents::sessionIdFromEnvironment() {
     return qEnvironmentVariable("XDG_SESSION_ID");
 }

@@ -34,8 +34,10 @@ class LinuxSessionEvents final : public SessionEvents {
     ObserverToken addObserver(SessionEvent event, std::function<void()> handler) override;
     void removeObserver(ObserverToken token) override;
 
-    // The logind session listened to; empty when there is none.
+    // The logind session listened to; empty while it is being found (nothing waits for
+    // logind) and when there is none.
     QString logindSessionPath() const;
+    bool isFindingLogindSession() const;
 
     static QString sessionIdFromEnvironment();
 

@@ -5,7 +5,6 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDBusReply>
 #include <QDBusVariant>
 #include <QStringList>
 #include <QVariantMap>
@@ -15,38 +14,12 @@ namespace lumeto::linux_platform {
 
 namespace {
 
-// Startup lookups wait at most this long for logind.
+// Lookups of our session give logind this long to answer.
 constexpr int lookupTimeoutMs = 3000;
 constexpr int fetchTimeoutMs = 5000;
 
 const QString kActive = QStringLiteral("Active");
 const QString kLockedHint = QStringLiteral("LockedHint");
-
-QString sessionPathById(const QDBusConnection& bus, const QString& sessionId) {
-    if (sessionId.isEmpty()) {
-        return {};
-    }
-    auto call = QDBusMessage::createMethodCall(
-        QString::fromLatin1(LogindLockSource::service),
-        QString::fromLatin1(LogindLockSource::managerPath),
-        QString::fromLatin1(LogindLockSource::managerInterface), QStringLiteral("GetSession"));
-    call << sessionId;
-    const QDBusReply<QDBusObjectPath> reply = bus.call(call, QDBus::Block, lookupTimeoutMs);
-    return reply.isValid() ? reply.value().path() : QString();
-}
-
-QString idOfAutoSession(const QDBusConnection& bus) {
-    auto call = QDBusMessage::createMethodCall(
-        QString::fromLatin1(LogindLockSource::service),
-        QString::fromLatin1(LogindLockSource::autoSessionPath),
-        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    call << QString::fromLatin1(LogindLockSource::sessionInterface) << QStringLiteral("Id");
-    const QDBusReply<QDBusVariant> reply = bus.call(call, QDBus::Block, lookupTimeoutMs);
-    if (!reply.isValid() || reply.value().variant().metaType().id() != QMetaType::QString) {
-        return {};
-    }
-    return reply.value().variant().toString();
-}
 
 // Values in a demarshalled a{sv} may still be wrapped.
 QVariant unwrapped(const QVariant& value) {
@@ -58,15 +31,6 @@ QVariant unwrapped(const QVariant& value) {
 
 }  // namespace
 
-QString LogindLockSource::findSessionPath(const QDBusConnection& systemBus,
-                                          const QString& sessionId) {
-    QString path = sessionPathById(systemBus, sessionId);
-    if (path.isEmpty()) {
-        path = sessionPathById(systemBus, idOfAutoSession(systemBus));
-    }
-    return path;
-}
-
 LogindLockSource::LogindLockSource(QDBusConnection systemBus, const QString& sessionId,
                                    Deliver deliver)
     : bus_(std::move(systemBus)),
@@ -75,16 +39,70 @@ LogindLockSource::LogindLockSource(QDBusConnection systemBus, const QString& ses
     if (!bus_.isConnected()) {
         return;
     }
-    sessionPath_ = findSessionPath(bus_, sessionId);
-    if (sessionPath_.isEmpty()) {
+    finding_ = true;
+    findById(sessionId, true);
+}
+
+void LogindLockSource::findById(const QString& sessionId, bool orOwn) {
+    if (sessionId.isEmpty()) {
+        if (orOwn) {
+            findOwn();
+        } else {
+            finding_ = false;
+        }
         return;
     }
+    auto call = QDBusMessage::createMethodCall(
+        QString::fromLatin1(service), QString::fromLatin1(managerPath),
+        QString::fromLatin1(managerInterface), QStringLiteral("GetSession"));
+    call << sessionId;
+    auto* watcher =
+        new QDBusPendingCallWatcher(bus_.asyncCall(call, lookupTimeoutMs), fetches_.get());
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, fetches_.get(),
+                     [this, orOwn](QDBusPendingCallWatcher* finished) {
+                         finished->deleteLater();
+                         const QDBusPendingReply<QDBusObjectPath> reply = *finished;
+                         if (!reply.isError() && !reply.value().path().isEmpty()) {
+                             listenTo(reply.value().path());
+                         } else if (orOwn) {
+                             findOwn();
+                         } else {
+                             finding_ = false;
+                         }
+                     });
+}
+
+// logind answers at its "auto" alias for the caller's own session; its Id names the real one.
+void LogindLockSource::findOwn() {
+    auto call = QDBusMessage::createMethodCall(
+        QString::fromLatin1(service), QString::fromLatin1(autoSessionPath),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    call << QString::fromLatin1(sessionInterface) << QStringLiteral("Id");
+    auto* watcher =
+        new QDBusPendingCallWatcher(bus_.asyncCall(call, lookupTimeoutMs), fetches_.get());
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, fetches_.get(),
+                     [this](QDBusPendingCallWatcher* finished) {
+                         finished->deleteLater();
+                         const QDBusPendingReply<QDBusVariant> reply = *finished;
+                         const QVariant id = reply.isError() ? QVariant() : reply.value().variant();
+                         if (id.metaType().id() == QMetaType::QString && !id.toString().isEmpty()) {
+                             findById(id.toString(), false);
+                         } else {
+                             finding_ = false;
+                         }
+                     });
+}
+
+void LogindLockSource::listenTo(const QString& path) {
+    sessionPath_ = path;
     relay_ = std::make_unique<DbusSignalRelay>(
         bus_,
         DbusSignalRelay::Match{QString::fromLatin1(service), sessionPath_,
                                QStringLiteral("org.freedesktop.DBus.Properties"),
                                QStringLiteral("PropertiesChanged")},
         [this](const QDBusMessage& message) { onPropertiesChanged(message); });
+    readInitialValues();
+    finding_ = false;
 }
 
 LogindLockSource::~LogindLockSource() = default;
@@ -123,16 +141,58 @@ void LogindLockSource::fetch(const QString& property) {
                      });
 }
 
+void LogindLockSource::readInitialValues() {
+    auto call = QDBusMessage::createMethodCall(QString::fromLatin1(service), sessionPath_,
+                                               QStringLiteral("org.freedesktop.DBus.Properties"),
+                                               QStringLiteral("GetAll"));
+    call << QString::fromLatin1(sessionInterface);
+    auto* watcher =
+        new QDBusPendingCallWatcher(bus_.asyncCall(call, fetchTimeoutMs), fetches_.get());
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, fetches_.get(),
+                     [this](QDBusPendingCallWatcher* finished) {
+                         finished->deleteLater();
+                         const QDBusPendingReply<QVariantMap> reply = *finished;
+                         if (reply.isError()) {
+                             return;
+                         }
+                         const QVariantMap values = reply.value();
+                         // A change heard meanwhile is newer than this answer.
+                         const auto seed = [&](const QString& name, std::optional<bool>& field) {
+                             const QVariant value = unwrapped(values.value(name));
+                             if (!field && value.metaType().id() == QMetaType::Bool) {
+                                 field = value.toBool();
+                             }
+                         };
+                         seed(kLockedHint, lockedHint_);
+                         seed(kActive, active_);
+                     });
+}
+
+bool LogindLockSource::isLocked() const {
+    return lockedHint_.value_or(false) || !active_.value_or(true);
+}
+
 void LogindLockSource::report(const QString& property, const QVariant& value) {
     if (value.metaType().id() != QMetaType::Bool || !deliver_) {
         return;
     }
     const bool on = value.toBool();
+    SessionEvent event{};
     if (property == kLockedHint) {
-        deliver_(on ? SessionEvent::screenLocked : SessionEvent::screenUnlocked);
+        lockedHint_ = on;
+        event = on ? SessionEvent::screenLocked : SessionEvent::screenUnlocked;
     } else if (property == kActive) {
-        deliver_(on ? SessionEvent::sessionBecameActive : SessionEvent::sessionResignedActive);
+        active_ = on;
+        event = on ? SessionEvent::sessionBecameActive : SessionEvent::sessionResignedActive;
+    } else {
+        return;
     }
+    const bool unlocking =
+        event == SessionEvent::screenUnlocked || event == SessionEvent::sessionBecameActive;
+    if (unlocking && isLocked()) {
+        return;
+    }
+    deliver_(event);
 }
 
 }  // namespace lumeto::linux_platform

@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/linux/dbus/dbus_signal_relay.h"
 #include "platform/session_events.h"
@@ -17,8 +18,12 @@ namespace lumeto::linux_platform {
 // Lock and activity changes of our login session, from logind on the system bus: the
 // LockedHint and Active properties of org.freedesktop.login1.Session, heard through
 // PropertiesChanged. LockedHint true is screenLocked, false screenUnlocked; Active true is
-// sessionBecameActive, false sessionResignedActive. A property the signal only names as
-// invalidated is fetched, and reported when the answer comes. Main thread.
+// sessionBecameActive, false sessionResignedActive. The session counts as locked while
+// LockedHint is true or Active is false, so the two unlocking reports are held back while the
+// other property still says locked: coming back (by a switch of virtual terminal or user) to a
+// session whose lock screen is up is no unlock. Both values are read once at start (without a
+// report) and then followed. A property the signal only names as invalidated is fetched, and
+// reported when the answer comes. Main thread.
 class LogindLockSource {
   public:
     using Deliver = std::function<void(SessionEvent)>;
@@ -31,30 +36,39 @@ class LogindLockSource {
     // carry the session's real path, so we listen there.
     static constexpr const char* autoSessionPath = "/org/freedesktop/login1/session/auto";
 
-    // Finds the session (a few blocking calls to logind, each bounded) and listens to it.
+    // Starts finding the session and returns at once; listens to it once found: the session
+    // `sessionId` (as in XDG_SESSION_ID) when logind knows it, else the one logind picks for
+    // this process (found by its Id). Nothing waits for logind.
     LogindLockSource(QDBusConnection systemBus, const QString& sessionId, Deliver deliver);
     ~LogindLockSource();
     LogindLockSource(const LogindLockSource&) = delete;
     LogindLockSource& operator=(const LogindLockSource&) = delete;
 
-    // The session listened to; empty when logind knows none for us.
+    // The session listened to; empty while it is being found and when logind knows none.
     const QString& sessionPath() const { return sessionPath_; }
     bool isListening() const { return relay_ != nullptr && relay_->isListening(); }
-
-    // The real object path of the session `sessionId` (as in XDG_SESSION_ID) when logind
-    // knows it; else that of the session logind picks for this process, found by its Id.
-    // Empty when neither is known.
-    static QString findSessionPath(const QDBusConnection& systemBus, const QString& sessionId);
+    // Still asking logind which session is ours.
+    bool isFindingSession() const { return finding_; }
 
   private:
+    // GetSession(id); when that fails and `orOwn`, the session logind picks for us.
+    void findById(const QString& sessionId, bool orOwn);
+    void findOwn();
+    void listenTo(const QString& path);
     void onPropertiesChanged(const QDBusMessage& message);
     void fetch(const QString& property);
     void report(const QString& property, const QVariant& value);
+    void readInitialValues();
+    bool isLocked() const;
 
     QDBusConnection bus_;
     QString sessionPath_;
+    bool finding_ = false;
     Deliver deliver_;
-    // Owns the pending property fetches; their answers are dropped with it.
+    // The last values heard; unknown ones count as unlocked and active.
+    std::optional<bool> lockedHint_;
+    std::optional<bool> active_;
+    // Owns the pending lookups and property fetches; their answers are dropped with it.
     std::unique_ptr<QObject> fetches_;
     std::unique_ptr<DbusSignalRelay> relay_;
 };
