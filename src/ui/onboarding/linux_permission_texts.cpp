@@ -12,18 +12,23 @@ constexpr const char* onlyForThat =
 }  // namespace
 
 PermissionTexts x11PermissionTexts() {
+    // XTest is part of the X server: nothing on this side can turn it on, and the display
+    // keeps what it offers until its server restarts, so the step cannot change while shown.
     return PermissionTexts{
         .missingTitle = "XTest is not available",
         .missingExplanation =
-            "On X11 Lumeto moves the pointer through the XTest extension, and this display does "
-            "not offer it. " +
+            "On X11 Lumeto moves the pointer through XTest, an extension built into the X "
+            "server, and this display's server has it turned off. " +
             std::string(onlyForThat),
-        .instructions = {"Check that your X server loads the XTEST extension.",
-                         "Log out and back in to a session that offers it.", comeBack},
+        .instructions =
+            {"Xorg offers XTest unless its configuration turns it off: remove Option \"XTEST\" "
+             "\"Disable\" from the Extensions section of xorg.conf.",
+             "Xvfb, Xephyr and Xvnc offer it when started with +extension XTEST.",
+             "Restart the X server (log out and back in), then start Lumeto again."},
         .settingsButtonTitle = std::nullopt,
         .grantedTitle = "Nothing to grant",
         .grantedExplanation =
-            "On X11 Lumeto needs no permission: XTest is available. You can continue.",
+            "On X11 Lumeto needs no permission: the X server offers XTest. You can continue.",
         .bannerTitle = "XTest is not available",
         .bannerButtonTitle = std::nullopt,
     };

@@ -39,8 +39,8 @@ std::vector<std::string> desktopFilesIn(const std::string& directory) {
     }
     while (const dirent* item = ::readdir(dir.get())) {
         const std::string_view name(item->d_name);
-        if (name.size() > kSuffix.size() &&
-            name.substr(name.size() - kSuffix.size()) == kSuffix && nameHoldsAppId(name)) {
+        if (name.size() > kSuffix.size() && name.substr(name.size() - kSuffix.size()) == kSuffix &&
+            nameHoldsAppId(name)) {
             names.emplace_back(name);
         }
     }

@@ -64,11 +64,12 @@ TEST(WebAppEntries, FindsTheBrowsersEntriesOfTheNamedSite) {
     const std::string teamsChrome =
         write("home/applications", "chrome-"s + teamsId + "-Default.desktop",
               webAppEntry("Microsoft Teams", chrome + " --app-id=" + teamsId));
-    const std::string teamsEdge = write(
-        "home/applications", "msedge-"s + teamsId + "-Profile_1.desktop",
-        webAppEntry("Microsoft Teams", "/opt/microsoft/msedge/microsoft-edge "
-                                       "--profile-directory=\"Profile 1\" --app-id=" +
-                                           std::string(teamsId) + " \"--app-url=%U\""));
+    const std::string teamsEdge =
+        write("home/applications", "msedge-"s + teamsId + "-Profile_1.desktop",
+              webAppEntry("Microsoft Teams",
+                          "/opt/microsoft/msedge/microsoft-edge "
+                          "--profile-directory=\"Profile 1\" --app-id=" +
+                              std::string(teamsId) + " \"--app-url=%U\""));
     const std::string teamsFlatpak = write(
         "system/applications", "com.google.Chrome.flextop.chrome-"s + teamsId + "-Default.desktop",
         webAppEntry("Microsoft Teams",
@@ -111,9 +112,9 @@ TEST(WebAppEntries, TeamsIsTheWebAppWhenNoClientIsInstalled) {
     EXPECT_EQ(workspace.applicationLocation("com.microsoft.teams2"), webApp);
     EXPECT_EQ(workspace.applicationLocation("com.microsoft.teams"), webApp);
 
-    const std::string client =
-        tree.write("share/applications/teams-for-linux.desktop",
-                   "[Desktop Entry]\nType=Application\nName=Teams for Linux\nExec=teams-for-linux\n");
+    const std::string client = tree.write(
+        "share/applications/teams-for-linux.desktop",
+        "[Desktop Entry]\nType=Application\nName=Teams for Linux\nExec=teams-for-linux\n");
     EXPECT_EQ(workspace.applicationLocation("com.microsoft.teams2"), client);
 }
 
@@ -135,12 +136,14 @@ TEST(WebAppEntries, ABrowserStartedWithTheWebAppsIdRunsTeams) {
     };
     const Case cases[] = {
         {"the browser with Teams' app id",
-         {'S', ::getuid(), edge, edge + "\0--profile-directory=Default\0--app-id="s + teamsId + "\0"},
+         {'S', ::getuid(), edge,
+          edge + "\0--profile-directory=Default\0--app-id="s + teamsId + "\0"},
          {{"com.microsoft.teams2", false}}},
         {"as two arguments",
          {'S', ::getuid(), edge, edge + "\0--app-id\0"s + teamsId + "\0"},
          {{"com.microsoft.teams2", false}}},
-        {"exiting", {'X', ::getuid(), edge, edge + "\0--app-id="s + teamsId + "\0"},
+        {"exiting",
+         {'X', ::getuid(), edge, edge + "\0--app-id="s + teamsId + "\0"},
          {{"com.microsoft.teams2", true}}},
         {"another web app", {'S', ::getuid(), edge, edge + "\0--app-id="s + otherId + "\0"}, {}},
         {"the browser alone", {'S', ::getuid(), edge, edge + "\0"s}, {}},
@@ -148,9 +151,7 @@ TEST(WebAppEntries, ABrowserStartedWithTheWebAppsIdRunsTeams) {
          {'S', ::getuid(), edge, edge + "\0"s,
           R"(0::/app.slice/app-gnome-msedge\x2d)"s + teamsId + R"(\x2dDefault-42.scope)"},
          {{"com.microsoft.teams2", false}}},
-        {"another user's",
-         {'S', ::getuid() + 1, edge, edge + "\0--app-id="s + teamsId + "\0"},
-         {}},
+        {"another user's", {'S', ::getuid() + 1, edge, edge + "\0--app-id="s + teamsId + "\0"}, {}},
     };
     int index = 0;
     for (const Case& c : cases) {
