@@ -20,11 +20,9 @@ PermissionTexts x11PermissionTexts() {
             "On X11 Lumeto moves the pointer through XTest, an extension built into the X "
             "server, and this display's server has it turned off. " +
             std::string(onlyForThat),
-        .instructions =
-            {"Xorg offers XTest unless its configuration turns it off: remove Option \"XTEST\" "
-             "\"Disable\" from the Extensions section of xorg.conf.",
-             "Xvfb, Xephyr and Xvnc offer it when started with +extension XTEST.",
-             "Restart the X server (log out and back in), then start Lumeto again."},
+        .instructions = {"Xorg: remove Option \"XTEST\" \"Disable\" from xorg.conf.",
+                         "Xvfb, Xephyr, Xvnc: start them with +extension XTEST.",
+                         "Then restart the X server and start Lumeto again."},
         .settingsButtonTitle = std::nullopt,
         .grantedTitle = "Nothing to grant",
         .grantedExplanation =

@@ -63,7 +63,8 @@ TEST(DesktopNotifications, ANotificationReachesTheDaemonAsLumetosOwn) {
 
     DesktopNotifications notifications(bus.connection());
     ASSERT_TRUE(notifications.isAvailable());
-    ASSERT_TRUE(notifications.notify("Lumeto is still running", "Open it again from the app menu."));
+    ASSERT_TRUE(
+        notifications.notify("Lumeto is still running", "Open it again from the app menu."));
 
     std::vector<QVariantList> calls;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);

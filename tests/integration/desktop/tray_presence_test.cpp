@@ -170,10 +170,10 @@ TEST_F(TrayPresenceTest, AWatcherWithoutAHostIsNoTrayUntilOneRegisters) {
         deliverUntil([&] { return false; }, std::chrono::milliseconds(500));
         EXPECT_FALSE(presence->isAvailable());
 
-        auto call = QDBusMessage::createMethodCall(
-            QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
-            QStringLiteral("org.kde.StatusNotifierWatcher"),
-            QStringLiteral("RegisterStatusNotifierHost"));
+        auto call = QDBusMessage::createMethodCall(QStringLiteral("org.kde.StatusNotifierWatcher"),
+                                                   QStringLiteral("/StatusNotifierWatcher"),
+                                                   QStringLiteral("org.kde.StatusNotifierWatcher"),
+                                                   QStringLiteral("RegisterStatusNotifierHost"));
         call << QStringLiteral("org.kde.StatusNotifierHost-1");
         ASSERT_EQ(bus.connection(QStringLiteral("host")).call(call).type(),
                   QDBusMessage::ReplyMessage);

@@ -255,11 +255,9 @@ TEST(OnboardingScreenTest, X11StepSaysWhatTurnsXTestOn) {
               "server, and this display's server has it turned off. Lumeto uses it for that "
               "alone. It never reads your screen or what you type.");
     const std::vector<ui::OnboardingInstructionRow> rows{
-        {1,
-         "Xorg offers XTest unless its configuration turns it off: remove Option \"XTEST\" "
-         "\"Disable\" from the Extensions section of xorg.conf."},
-        {2, "Xvfb, Xephyr and Xvnc offer it when started with +extension XTEST."},
-        {3, "Restart the X server (log out and back in), then start Lumeto again."},
+        {1, "Xorg: remove Option \"XTEST\" \"Disable\" from xorg.conf."},
+        {2, "Xvfb, Xephyr, Xvnc: start them with +extension XTEST."},
+        {3, "Then restart the X server and start Lumeto again."},
     };
     EXPECT_EQ(missing.instructions, rows);
     for (const auto& row : missing.instructions) {
@@ -540,8 +538,7 @@ TEST(OnboardingScreenTest, EachLinuxInputPathAsksForWhatItNeeds) {
     };
     const std::vector<Case> cases{
         {"x11", ui::x11PermissionTexts(), "XTest is not available", std::nullopt,
-         "Nothing to grant",
-         "Restart the X server (log out and back in), then start Lumeto again."},
+         "Nothing to grant", "Then restart the X server and start Lumeto again."},
         {"compositor", ui::compositorPermissionTexts("KDE Plasma"), "Input is not available",
          std::nullopt, "Nothing to grant"},
         {"portal", ui::portalPermissionTexts(), "Allow remote input", "Allow Input",

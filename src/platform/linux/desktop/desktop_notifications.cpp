@@ -25,8 +25,9 @@ bool DesktopNotifications::notify(const std::string& summary, const std::string&
     if (!isAvailable()) {
         return false;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        service, QStringLiteral("/org/freedesktop/Notifications"), service, QStringLiteral("Notify"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/Notifications"),
+                                       service, QStringLiteral("Notify"));
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("org.lumeto.Lumeto"));
     call << QStringLiteral("Lumeto") << 0U << QStringLiteral("org.lumeto.Lumeto")

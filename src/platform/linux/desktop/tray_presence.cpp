@@ -49,8 +49,7 @@ TrayPresence::TrayPresence(QDBusConnection sessionBus, const std::string& x11Dis
                     }
                 });
         bus_.connect(statusNotifierWatcherName, watcherPath, statusNotifierWatcherName,
-                     QStringLiteral("StatusNotifierHostRegistered"), this,
-                     SLOT(hostRegistered()));
+                     QStringLiteral("StatusNotifierHostRegistered"), this, SLOT(hostRegistered()));
         // Asked after the watch is set, so that a watcher starting meanwhile is not missed; at
         // the start the answer is waited for, so that the first decision is right.
         if (hasOwner(bus_, statusNotifierWatcherName)) {
@@ -65,8 +64,7 @@ TrayPresence::TrayPresence(QDBusConnection sessionBus, const std::string& x11Dis
         x11_ = std::make_unique<X11TraySelection>(x11Display);
         if (x11_->isOpen()) {
             xembedTray_ = x11_->hasOwner();
-            x11Notifier_ =
-                new QSocketNotifier(x11_->fileDescriptor(), QSocketNotifier::Read, this);
+            x11Notifier_ = new QSocketNotifier(x11_->fileDescriptor(), QSocketNotifier::Read, this);
             connect(x11Notifier_, &QSocketNotifier::activated, this, [this] { readX11(); });
             // Events that came with the first requests are already read off the socket.
             readX11();

@@ -17,8 +17,8 @@ class X11TraySelection;
 // Whether the desktop shows a system tray, watched for the whole run: a StatusNotifierItem
 // watcher (org.kde.StatusNotifierWatcher has an owner on the session bus and says a host shows
 // its items, IsStatusNotifierHostRegistered, as Qt's tray icon asks before it uses it) or, on
-// X11, an XEmbed tray (the _NET_SYSTEM_TRAY_S<n> selection has an owner). Trays start late at login and
-// restart with their panel; each change of the answer calls the action given. Main thread only
+// X11, an XEmbed tray (the _NET_SYSTEM_TRAY_S<n> selection has an owner). Trays start late at login
+// and restart with their panel; each change of the answer calls the action given. Main thread only
 // (a Qt event loop delivers the changes).
 class TrayPresence : public QObject {
     Q_OBJECT
