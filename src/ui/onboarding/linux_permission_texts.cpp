@@ -26,7 +26,7 @@ PermissionTexts x11PermissionTexts() {
         .settingsButtonTitle = std::nullopt,
         .grantedTitle = "Nothing to grant",
         .grantedExplanation =
-            "On X11 Lumeto needs no permission: the X server offers XTest. You can continue.",
+            "On X11 Lumeto needs no permission: XTest is available. You can continue.",
         .bannerTitle = "XTest is not available",
         .bannerButtonTitle = std::nullopt,
     };

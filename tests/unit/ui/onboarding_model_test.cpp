@@ -241,7 +241,7 @@ TEST(OnboardingScreenTest, X11HasNothingToOpenSoReturnPressesNothingWhileMissing
     const auto granted = ui::onboardingScreen({OnboardingStep::permission, true}, x11);
     EXPECT_EQ(granted.title, "Nothing to grant");
     EXPECT_EQ(granted.message,
-              "On X11 Lumeto needs no permission: the X server offers XTest. You can continue.");
+              "On X11 Lumeto needs no permission: XTest is available. You can continue.");
     EXPECT_EQ(granted.defaultButton, OnboardingDefaultButton::footer);
 }
 
