@@ -7,12 +7,14 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QDBusConnection>
 #include <QDir>
 #include <QLibraryInfo>
 #include <QStringList>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -25,6 +27,8 @@
 #include "app/update_dialog_on_demand.h"
 #include "base/log.h"
 #include "format/display_formatters.h"
+#include "platform/linux/desktop/desktop_notifications.h"
+#include "platform/linux/desktop/tray_presence.h"
 #include "platform/linux/update/qt_update_transport.h"
 #include "platform/linux/update/xdg_download_folder.h"
 #include "platform/linux/x11/x11_display.h"
@@ -287,16 +291,41 @@ int runTrayApp(int& argc, char** argv) {
                            &updater.announcer(),
                            ui::permissionBanner(services.permissionTexts())};
 
+    // The tray is watched for the whole run; its changes reach the tray app through the hook.
+    std::function<void()> trayChanged;
+    // Only a program drawing on X11 can dock in an XEmbed tray.
+    const bool onX11 = QGuiApplication::platformName() == QLatin1String("xcb");
+    linux_platform::TrayPresence trayPresence(QDBusConnection::sessionBus(),
+                                              onX11 ? environment("DISPLAY") : std::string(),
+                                              [&trayChanged] {
+                                                  if (trayChanged) {
+                                                      trayChanged();
+                                                  }
+                                              });
+    linux_platform::DesktopNotifications notifications(QDBusConnection::sessionBus());
+    ui::TrayHooks trayHooks;
+    trayHooks.isTrayAvailable = [&trayPresence] { return trayPresence.isAvailable(); };
+    trayHooks.watchTray = [&trayChanged](std::function<void()> action) {
+        trayChanged = std::move(action);
+    };
+    trayHooks.notify = [&notifications](const QString& summary, const QString& body) {
+        return notifications.notify(summary.toStdString(), body.toStdString());
+    };
+
     {
-        ui::TrayController tray(ui::TrayServices{
-            engine, services.calendar(), formatters, services.defaults(), services.permissions(),
-            services.mainQueue(), log, std::move(panel),
-            ui::linuxOnboardingTexts(services.permissionTexts()), buildVersion(),
-            [&services] { return runningAwayCheckFacts(services); }, environment("HOME")});
+        ui::TrayController tray(
+            ui::TrayServices{engine, services.calendar(), formatters, services.defaults(),
+                             services.permissions(), services.mainQueue(), log, std::move(panel),
+                             ui::linuxOnboardingTexts(services.permissionTexts(), facts.gnome),
+                             buildVersion(),
+                             [&services] { return runningAwayCheckFacts(services); },
+                             environment("HOME")},
+            std::move(trayHooks));
         TerminationSignals stopOnSignal([&tray](int) { tray.quit(); });
         tray.start();
         const auto frontDoor = openBusFrontDoor(services, log, [&tray] { tray.openPanel(); });
         QApplication::exec();
+        trayChanged = nullptr;
     }
     startUpdates->invalidate();
     services.shutdown();

@@ -134,6 +134,8 @@ struct FirstRunCase {
     std::string name;
     ui::OnboardingStep step;
     bool granted;
+    bool trayAvailable = true;
+    bool gnome = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const FirstRunCase& c) {
@@ -145,9 +147,11 @@ class FirstRunPicture : public ::testing::TestWithParam<FirstRunCase> {};
 TEST_P(FirstRunPicture, ShowsTheStepAtTheWindowsSize) {
     Desk desk;
     desk.permission.trusted = GetParam().granted;
-    ui::OnboardingWindow window(GetParam().step, GetParam().granted,
-                                ui::linuxOnboardingTexts(ui::x11PermissionTexts()),
-                                desk.permissions, desk.loop, [] {});
+    ui::OnboardingWindow window(
+        GetParam().step, GetParam().granted,
+        ui::linuxOnboardingTexts(ui::x11PermissionTexts(), GetParam().gnome), desk.permissions,
+        desk.loop, [] {});
+    window.model().setTrayAvailable(GetParam().trayAvailable);
     window.show();
     const Shot shot = grabFromServer(window, desk, "onboarding_" + GetParam().name);
     const ui::OnboardingLayout layout = ui::OnboardingModel::layout();
@@ -161,7 +165,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FirstRunCase{"welcome", ui::OnboardingStep::welcome, true},
                       FirstRunCase{"permission", ui::OnboardingStep::permission, false},
                       FirstRunCase{"permission_granted", ui::OnboardingStep::permission, true},
-                      FirstRunCase{"ready", ui::OnboardingStep::ready, true}),
+                      FirstRunCase{"ready", ui::OnboardingStep::ready, true},
+                      FirstRunCase{"ready_no_tray", ui::OnboardingStep::ready, true, false},
+                      FirstRunCase{"ready_no_tray_gnome", ui::OnboardingStep::ready, true, false,
+                                   true}),
     caseName<FirstRunCase>);
 
 TEST(DebugWindowPicture, ShowsTheEngineValuesAndTheSystemFacts) {

@@ -102,10 +102,10 @@ TEST_P(TrayXEmbed, SigtermEndsItWithExitCodeZeroAndTheIconLeavesTheTray) {
 }
 
 // Lumeto's own answer to a desktop without any tray: the panel opens as an ordinary window, so
-// that it can still be reached; the icon docks once a tray turns up.
+// that it can still be reached; the icon docks once a tray turns up, and the window goes.
 using LumetoWithoutTray = XEmbedDesktop;
 
-TEST_F(LumetoWithoutTray, OpensThePanelAsAWindowAndDocksWhenATrayAppears) {
+TEST_F(LumetoWithoutTray, OpensThePanelAsAWindowUntilATrayAppearsAndAgainWhenItGoes) {
     program = launchSettled(desktop, {"lumeto", LUMETO_PROGRAM, ""});
     const auto window = desktop.waitForWindow("Lumeto");
     ASSERT_NE(window, 0u) << "no panel window without a tray";
@@ -116,6 +116,15 @@ TEST_F(LumetoWithoutTray, OpensThePanelAsAWindowAndDocksWhenATrayAppears) {
 
     startPanel();
     EXPECT_TRUE(waitForDockedIcon().has_value()) << "the icon never docked in a late tray";
+    EXPECT_TRUE(desktop.waitForNoWindow("Lumeto")) << "the fallback window stayed";
+
+    // The tray's panel ends (a restart): the window comes back, and docks again after.
+    panel.reset();
+    EXPECT_NE(desktop.waitForWindow("Lumeto"), 0u) << "no window after the tray went";
+    startPanel();
+    EXPECT_TRUE(waitForDockedIcon().has_value()) << "the icon did not dock in the new tray";
+    EXPECT_TRUE(desktop.waitForNoWindow("Lumeto"));
+    EXPECT_TRUE(program->isRunning());
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, TrayXEmbed, ::testing::ValuesIn(trayPrograms()), programName);

@@ -12,14 +12,17 @@ constexpr const char* onlyForThat =
 }  // namespace
 
 PermissionTexts x11PermissionTexts() {
+    // XTest is part of the X server: nothing on this side can turn it on, and the display
+    // keeps what it offers until its server restarts, so the step cannot change while shown.
     return PermissionTexts{
         .missingTitle = "XTest is not available",
         .missingExplanation =
-            "On X11 Lumeto moves the pointer through the XTest extension, and this display does "
-            "not offer it. " +
+            "On X11 Lumeto moves the pointer through XTest, an extension built into the X "
+            "server, and this display's server has it turned off. " +
             std::string(onlyForThat),
-        .instructions = {"Check that your X server loads the XTEST extension.",
-                         "Log out and back in to a session that offers it.", comeBack},
+        .instructions = {"Xorg: remove Option \"XTEST\" \"Disable\" from xorg.conf.",
+                         "Xvfb, Xephyr, Xvnc: start them with +extension XTEST.",
+                         "Then restart the X server and start Lumeto again."},
         .settingsButtonTitle = std::nullopt,
         .grantedTitle = "Nothing to grant",
         .grantedExplanation =

@@ -11,6 +11,8 @@ namespace lumeto::ui {
 // root picks the one of the backend it chose.
 
 // X11: any client may send XTest input, so there is nothing to grant while the server offers it.
+// XTest is part of the server: where it is off, the step says which server setting turns it on;
+// nothing changes until that server restarts.
 PermissionTexts x11PermissionTexts();
 
 // A Wayland compositor's own input path (GNOME's remote desktop service, KWin's fake input,

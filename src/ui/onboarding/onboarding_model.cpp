@@ -31,7 +31,14 @@ OnboardingTexts macOnboardingTexts() {
     };
 }
 
-OnboardingTexts linuxOnboardingTexts(PermissionTexts permission) {
+OnboardingTexts linuxOnboardingTexts(PermissionTexts permission, bool gnome) {
+    std::string withoutTray =
+        "This desktop shows no system tray, so Lumeto lives in its own window. Turn it on or "
+        "off, pause it or change your schedule there. Closing the window keeps Lumeto running; "
+        "open it again from the app menu or with \"lumeto show\".";
+    if (gnome) {
+        withoutTray += " The AppIndicator extension adds the eye to the top bar.";
+    }
     return OnboardingTexts{
         .welcomeMessage =
             "Keeps your computer awake and your status active while you read, "
@@ -40,6 +47,7 @@ OnboardingTexts linuxOnboardingTexts(PermissionTexts permission) {
             "Lumeto lives in the system tray. Click the eye icon to turn it on or "
             "off, pause it or change your schedule.",
         .permission = std::move(permission),
+        .readyMessageWithoutTray = std::move(withoutTray),
     };
 }
 
@@ -106,10 +114,12 @@ void fillPermission(OnboardingScreen& screen, bool granted, const PermissionText
     screen.settingsButtonTitle = texts.settingsButtonTitle;
 }
 
-void fillReady(OnboardingScreen& screen, const OnboardingTexts& texts) {
+void fillReady(OnboardingScreen& screen, const OnboardingTexts& texts, bool trayAvailable) {
     screen.hero = symbolHero("eye.fill", 44, OnboardingColour::accent);
     screen.title = "You're all set";
-    screen.message = texts.readyMessage;
+    screen.message = !trayAvailable && texts.readyMessageWithoutTray
+                         ? *texts.readyMessageWithoutTray
+                         : texts.readyMessage;
 }
 
 }  // namespace
@@ -150,7 +160,7 @@ OnboardingScreen onboardingScreen(const OnboardingState& state, const Onboarding
             }
             break;
         case OnboardingStep::ready:
-            fillReady(screen, texts);
+            fillReady(screen, texts, state.trayAvailable);
             screen.awayCheckButtonTitle = "Why do I still show Away?";
             screen.footerButtonTitle = "Start using Lumeto";
             break;
@@ -167,6 +177,7 @@ OnboardingModel::OnboardingModel(OnboardingStep start, bool granted, OnboardingT
       onFinish_(std::move(onFinish)),
       step_(announcer_, start),
       granted_(announcer_, granted),
+      trayAvailable_(announcer_, true),
       self_(std::make_shared<OnboardingModel*>(this)) {}
 
 OnboardingModel::~OnboardingModel() {
@@ -200,8 +211,14 @@ void OnboardingModel::refreshGranted() {
     }
 }
 
+void OnboardingModel::setTrayAvailable(bool available) {
+    if (available != trayAvailable_.get()) {
+        trayAvailable_ = available;
+    }
+}
+
 void OnboardingModel::pressFooterButton() {
-    switch (onboardingFooterAction({step_, granted_})) {
+    switch (onboardingFooterAction({step_, granted_, trayAvailable_})) {
         case OnboardingFooterAction::showPermission:
             step_ = OnboardingStep::permission;
             return;

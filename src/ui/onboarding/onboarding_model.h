@@ -47,12 +47,17 @@ struct OnboardingTexts {
     std::string welcomeMessage;
     std::string readyMessage;
     PermissionTexts permission;
+    // The ready step's text while the desktop shows no system tray; absent where there always
+    // is one.
+    std::optional<std::string> readyMessageWithoutTray = std::nullopt;
 };
 
 // A Mac with its menu bar and the Accessibility permission.
 OnboardingTexts macOnboardingTexts();
-// A Linux desktop with its system tray, and the permission of the session's input backend.
-OnboardingTexts linuxOnboardingTexts(PermissionTexts permission);
+// A Linux desktop, with or without a system tray, and the permission of the session's input
+// backend. `gnome`: the desktop is GNOME, whose top bar shows tray icons once the AppIndicator
+// extension is on.
+OnboardingTexts linuxOnboardingTexts(PermissionTexts permission, bool gnome = false);
 
 enum class OnboardingColour { accent, green, secondary, primary };
 enum class OnboardingTextStyle { title2Semibold, body, captionBold };
@@ -152,6 +157,7 @@ struct OnboardingLayout {
 struct OnboardingState {
     OnboardingStep step = OnboardingStep::welcome;
     bool granted = false;
+    bool trayAvailable = true;
 };
 
 // The step as shown for this state.
@@ -179,7 +185,10 @@ class OnboardingModel {
 
     OnboardingStep step() const { return step_; }
     bool granted() const { return granted_; }
-    OnboardingScreen screen() const { return onboardingScreen({step_, granted_}, texts_); }
+    bool trayAvailable() const { return trayAvailable_; }
+    OnboardingScreen screen() const {
+        return onboardingScreen({step_, granted_, trayAvailable_}, texts_);
+    }
     static OnboardingLayout layout() { return {}; }
 
     // The window is shown / hidden: starts and stops the once-a-second check.
@@ -189,6 +198,9 @@ class OnboardingModel {
 
     // One check of the permission, without a prompt.
     void refreshGranted();
+    // The host tells whether the desktop shows a system tray now (the ready step says where
+    // Lumeto lives).
+    void setTrayAvailable(bool available);
 
     void pressFooterButton();
     // The permission step's own button; does nothing where the step shows none.
@@ -204,6 +216,7 @@ class OnboardingModel {
     Announcer announcer_;
     Published<OnboardingStep> step_;
     Published<bool> granted_;
+    Published<bool> trayAvailable_;
     std::shared_ptr<Timer> pollTimer_;
     // Timer actions hold this weakly, so a late tick after destruction does nothing.
     std::shared_ptr<OnboardingModel*> self_;

@@ -119,6 +119,19 @@ bool X11Windows::isTopLevel(unsigned long window) {
     return parent == root;
 }
 
+void X11Windows::requestClose(unsigned long window) {
+    Display* d = connection_->display;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, window, False, NoEventMask, &event);
+    XSync(d, False);
+}
+
 void X11Windows::setRootCardinals(const std::string& property, const std::vector<long>& values) {
     Display* d = connection_->display;
     const Atom name = XInternAtom(d, property.c_str(), False);

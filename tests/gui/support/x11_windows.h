@@ -32,6 +32,9 @@ class X11Windows {
     // Whether the window sits directly on the root window (there is no window manager here
     // to reparent top-level windows into frames).
     bool isTopLevel(unsigned long window);
+    // Asks the window's program to close it, as a window manager's close button does
+    // (WM_DELETE_WINDOW).
+    void requestClose(unsigned long window);
     // Sets a CARDINAL property of the root window, as a window manager would.
     void setRootCardinals(const std::string& property, const std::vector<long>& values);
 

@@ -232,6 +232,59 @@ TEST(OnboardingScreenTest, X11HasNothingToOpenSoReturnPressesNothingWhileMissing
     EXPECT_EQ(granted.defaultButton, OnboardingDefaultButton::footer);
 }
 
+// XTest is part of the X server: the step names the server settings that turn it on and
+// promises no change while it is shown.
+TEST(OnboardingScreenTest, X11StepSaysWhatTurnsXTestOn) {
+    const auto missing = ui::onboardingScreen({OnboardingStep::permission, false},
+                                              ui::linuxOnboardingTexts(ui::x11PermissionTexts()));
+    EXPECT_EQ(missing.message,
+              "On X11 Lumeto moves the pointer through XTest, an extension built into the X "
+              "server, and this display's server has it turned off. Lumeto uses it for that "
+              "alone. It never reads your screen or what you type.");
+    const std::vector<ui::OnboardingInstructionRow> rows{
+        {1, "Xorg: remove Option \"XTEST\" \"Disable\" from xorg.conf."},
+        {2, "Xvfb, Xephyr, Xvnc: start them with +extension XTEST."},
+        {3, "Then restart the X server and start Lumeto again."},
+    };
+    EXPECT_EQ(missing.instructions, rows);
+    for (const auto& row : missing.instructions) {
+        EXPECT_EQ(row.text.find("updates by itself"), std::string::npos);
+    }
+}
+
+// Without a system tray the ready step says where Lumeto is and how to get back to it; on
+// GNOME it names the extension that brings the tray back.
+TEST(OnboardingScreenTest, ReadyStepWithoutATraySaysWhereLumetoLives) {
+    const std::string window =
+        "This desktop shows no system tray, so Lumeto lives in its own window. Turn it on or "
+        "off, pause it or change your schedule there. Closing the window keeps Lumeto running; "
+        "open it again from the app menu or with \"lumeto show\".";
+    const std::string tray =
+        "Lumeto lives in the system tray. Click the eye icon to turn it on or off, pause it or "
+        "change your schedule.";
+    struct Case {
+        const char* name;
+        ui::OnboardingTexts texts;
+        bool trayAvailable;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"tray", ui::linuxOnboardingTexts(ui::x11PermissionTexts()), true, tray},
+        {"GNOME with a tray", ui::linuxOnboardingTexts(ui::x11PermissionTexts(), true), true, tray},
+        {"no tray", ui::linuxOnboardingTexts(ui::x11PermissionTexts()), false, window},
+        {"GNOME without a tray", ui::linuxOnboardingTexts(ui::x11PermissionTexts(), true), false,
+         window + " The AppIndicator extension adds the eye to the top bar."},
+        {"a Mac always has its menu bar", ui::macOnboardingTexts(), false,
+         "Lumeto lives in the menu bar. Click the eye icon to turn it on or off, pause it or "
+         "change your schedule."},
+    };
+    for (const Case& c : cases) {
+        const auto screen =
+            ui::onboardingScreen({OnboardingStep::ready, true, c.trayAvailable}, c.texts);
+        EXPECT_EQ(screen.message, c.expected) << c.name;
+    }
+}
+
 TEST(OnboardingScreenTest, ReadyStepContent) {
     const auto screen =
         ui::onboardingScreen({OnboardingStep::ready, true}, ui::macOnboardingTexts());
@@ -383,6 +436,21 @@ TEST_F(OnboardingModelTest, ReturnOnMissingPermissionOpensSettingsNotLater) {
     EXPECT_EQ(workspace.openedURLs.size(), 1U);
 }
 
+TEST_F(OnboardingModelTest, ATrayComingOrGoingRedrawsTheReadyStep) {
+    open(OnboardingStep::ready, ui::linuxOnboardingTexts(ui::x11PermissionTexts()));
+    EXPECT_TRUE(model->trayAvailable());
+    const std::string withTray = model->screen().message;
+
+    model->setTrayAvailable(false);
+    EXPECT_EQ(announcements, 1);
+    EXPECT_NE(model->screen().message, withTray);
+    model->setTrayAvailable(false);  // no change, no redraw
+    EXPECT_EQ(announcements, 1);
+    model->setTrayAvailable(true);
+    EXPECT_EQ(announcements, 2);
+    EXPECT_EQ(model->screen().message, withTray);
+}
+
 TEST_F(OnboardingModelTest, ReturnOnX11WithoutXTestDoesNothing) {
     open(OnboardingStep::permission, ui::linuxOnboardingTexts(ui::x11PermissionTexts()));
     permission.checks.clear();
@@ -456,10 +524,13 @@ TEST(OnboardingScreenTest, EachLinuxInputPathAsksForWhatItNeeds) {
         std::string missingTitle;
         std::optional<std::string> button;
         std::string grantedTitle;
+        // What the last step tells the user to do; only a path whose answer can change while
+        // the window is open promises that the screen follows.
+        std::string lastInstruction = "Come back here. This screen updates by itself.";
     };
     const std::vector<Case> cases{
         {"x11", ui::x11PermissionTexts(), "XTest is not available", std::nullopt,
-         "Nothing to grant"},
+         "Nothing to grant", "Then restart the X server and start Lumeto again."},
         {"compositor", ui::compositorPermissionTexts("KDE Plasma"), "Input is not available",
          std::nullopt, "Nothing to grant"},
         {"portal", ui::portalPermissionTexts(), "Allow remote input", "Allow Input",
@@ -476,8 +547,7 @@ TEST(OnboardingScreenTest, EachLinuxInputPathAsksForWhatItNeeds) {
         EXPECT_EQ(missing.title, c.missingTitle);
         EXPECT_EQ(missing.settingsButtonTitle, c.button);
         EXPECT_EQ(missing.instructions.size(), 3U);
-        EXPECT_EQ(missing.instructions.back().text,
-                  "Come back here. This screen updates by itself.");
+        EXPECT_EQ(missing.instructions.back().text, c.lastInstruction);
         EXPECT_EQ(missing.defaultButton,
                   c.button ? OnboardingDefaultButton::settings : OnboardingDefaultButton::none);
         if (c.button) {

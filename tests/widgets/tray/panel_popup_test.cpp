@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "tray_fixture.h"
 
+#include <QMenu>
+
 #include <QTest>
 
 #include "ui/qt/panel/panel_view.h"
@@ -110,6 +112,49 @@ TEST_F(PanelPopupTest, AnOrdinaryWindowIsCentredAndOnlyItsUsersCloseIsReported) 
     popup->open(bottomBar, PanelWindowKind::popup);
     popup->close();
     EXPECT_EQ(userCloses, 1);
+}
+
+// The dialog (Wayland) closes when another window takes the focus, as a popup does; its own
+// menu does not count, and an ordinary window stays.
+TEST_F(PanelPopupTest, TheDialogClosesWhenAnotherWindowTakesTheFocus) {
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("Another application"));
+    auto activate = [&](QWidget& window) {
+        window.show();
+        window.activateWindow();
+        QApplication::setActiveWindow(&window);
+        settleQt();
+        loop.runPending();
+        settleQt();
+    };
+    struct Case {
+        PanelWindowKind kind;
+        bool closes;
+    };
+    for (const Case& c : {Case{PanelWindowKind::dialog, true}, Case{PanelWindowKind::window, false},
+                          Case{PanelWindowKind::popup, false}}) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        popup->open(bottomBar, c.kind);
+        activate(*popup);
+        ASSERT_TRUE(popup->isActiveWindow());
+        activate(other);
+        EXPECT_EQ(popup->isOpen(), !c.closes);
+        popup->dismiss();
+    }
+
+    // Its More menu takes the keyboard, not the panel's place.
+    popup->open(bottomBar, PanelWindowKind::dialog);
+    activate(*popup);
+    auto* menu = popup->findChild<QMenu*>(QStringLiteral("moreMenu"));
+    ASSERT_NE(menu, nullptr);
+    menu->popup(popup->mapToGlobal(QPoint(10, 10)));
+    settleQt();
+    loop.runPending();
+    EXPECT_TRUE(popup->isOpen());
+    menu->close();
+    settleQt();
+    loop.runPending();
+    EXPECT_TRUE(popup->isOpen());
 }
 
 TEST_F(PanelPopupTest, ToggleAlternatesAndBuildsANewPanelEachOpening) {

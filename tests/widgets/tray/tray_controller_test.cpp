@@ -294,7 +294,8 @@ TEST_F(TrayControllerTest, PanelWindowKindFollowsPlatformAndTray) {
         SCOPED_TRACE(c.label);
         controller.closePanel();
         platform = QString::fromLatin1(c.platform);
-        trayAvailable = c.tray;
+        setTray(c.tray);
+        controller.closePanel();  // a tray that went opened the window by itself
         controller.openPanel();
         EXPECT_EQ(controller.panelPopup().windowType(), c.expected);
         EXPECT_EQ(controller.panelPopup().windowTitle(), QStringLiteral("Lumeto"));
@@ -303,8 +304,9 @@ TEST_F(TrayControllerTest, PanelWindowKindFollowsPlatformAndTray) {
 
 // ---- without a tray -----------------------------------------------------------------------
 
-TEST_F(TrayControllerTest, WithoutATrayThePanelOpensAsAWindowAndClosingItQuits) {
+TEST_F(TrayControllerTest, WithoutATrayThePanelOpensAsAWindowAndClosingItKeepsLumetoRunning) {
     trayAvailable = false;
+    defaults.setBool("onboardingCompleted", true);  // no first-run window first
     start();
     logs.clear();
     ui::TrayController& controller = startTray();
@@ -313,31 +315,170 @@ TEST_F(TrayControllerTest, WithoutATrayThePanelOpensAsAWindowAndClosingItQuits) 
         warnings += line.rfind("[WARNING] Lumeto: No system tray found", 0) == 0 ? 1 : 0;
     }
     EXPECT_EQ(warnings, 1);
+    EXPECT_FALSE(controller.hasTrayIcon());  // made once a tray is there
     ui::PanelPopup& popup = controller.panelPopup();
     ASSERT_TRUE(popup.isOpen());
     EXPECT_EQ(popup.kind(), ui::PanelWindowKind::window);
 
     popup.close();  // the window's close button
-    EXPECT_EQ(terminations, 1);
-    EXPECT_FALSE(engine->isRunning());
-}
-
-TEST_F(TrayControllerTest, ClosingThePanelWindowOnceATrayIsThereOnlyCloses) {
-    trayAvailable = false;
-    ui::TrayController& controller = startTray();
-    trayAvailable = true;  // a tray host started since
-    controller.panelPopup().close();
     EXPECT_EQ(terminations, 0);
     EXPECT_TRUE(engine->isRunning());
+    EXPECT_EQ(logs.take(), std::vector<std::string>{
+                               "[INFO] Lumeto: Panel window closed without a system tray; Lumeto "
+                               "keeps running (\"lumeto show\" opens it again)"});
+    ASSERT_EQ(notifications.size(), 1U);
+    EXPECT_EQ(notifications[0].first, QStringLiteral("Lumeto is still running"));
+    EXPECT_EQ(notifications[0].second,
+              QStringLiteral("Open it again from the app menu or with \"lumeto show\". To quit, "
+                             "use Quit at the foot of its window."));
+
+    // Said once: the next close only closes.
+    controller.openPanel();
+    popup.close();
+    EXPECT_EQ(notifications.size(), 1U);
+    EXPECT_EQ(terminations, 0);
+
+    // Quit at the foot of the window quits.
+    controller.openPanel();
+    click(popup.findChild<QPushButton*>(QStringLiteral("quitButton")));
+    EXPECT_EQ(terminations, 1);
+    EXPECT_FALSE(engine->isRunning());
+    EXPECT_EQ(notifications.size(), 1U);
+}
+
+TEST_F(TrayControllerTest, WithoutANotificationServiceALaterCloseTriesAgain) {
+    trayAvailable = false;
+    defaults.setBool("onboardingCompleted", true);  // no first-run window first
+    notificationServer = false;
+    ui::TrayController& controller = startTray();
+    controller.panelPopup().close();
+    EXPECT_EQ(notifications.size(), 1U);  // asked, and nobody showed it
+    notificationServer = true;
+    controller.openPanel();
+    controller.panelPopup().close();
+    EXPECT_EQ(notifications.size(), 2U);
+    controller.openPanel();
+    controller.panelPopup().close();
+    EXPECT_EQ(notifications.size(), 2U);
+    EXPECT_EQ(terminations, 0);
+}
+
+// A tray host that starts after Lumeto (autostart at login) and restarts later (a panel
+// restart): the eye docks and the fallback window goes; the window comes back without it.
+TEST_F(TrayControllerTest, ATrayThatComesDocksTheEyeAndOneThatGoesBringsTheWindowBack) {
+    trayAvailable = false;
+    defaults.setBool("onboardingCompleted", true);  // no first-run window first
+    ui::TrayController& controller = startTray();
+    ui::PanelPopup& popup = controller.panelPopup();
+    ASSERT_TRUE(popup.isOpen());
+    logs.clear();
+
+    setTray(true);
+    EXPECT_FALSE(popup.isOpen());
+    EXPECT_TRUE(controller.isTrayAvailable());
+    ASSERT_TRUE(controller.hasTrayIcon());
+    EXPECT_TRUE(controller.trayIcon().isVisible());
+    EXPECT_EQ(controller.trayIcon().toolTip(), QStringLiteral("Active | System only"));
+    EXPECT_EQ(logs.take(), std::vector<std::string>{
+                               "[INFO] Lumeto: A system tray appeared; the eye is docked there"});
+    EXPECT_TRUE(notifications.empty());  // closed for the user, not by them
+    EXPECT_EQ(terminations, 0);
+
+    // The icon opens the panel as a popup now.
+    controller.trayIcon().activated(QSystemTrayIcon::Trigger);
+    ASSERT_TRUE(popup.isOpen());
+    EXPECT_EQ(popup.kind(), ui::PanelWindowKind::popup);
+
+    setTray(false);
+    ASSERT_TRUE(popup.isOpen());
+    EXPECT_EQ(popup.kind(), ui::PanelWindowKind::window);
+    EXPECT_FALSE(controller.trayIcon().isVisible());  // hidden until a host takes it again
+    EXPECT_EQ(logs.take(),
+              std::vector<std::string>{"[WARNING] Lumeto: The system tray went away; the panel "
+                                       "opens as a window (the icon comes back with a tray)"});
+
+    // A repeated answer changes nothing.
+    setTray(false);
+    EXPECT_TRUE(logs.take().empty());
+    setTray(true);
+    EXPECT_FALSE(popup.isOpen());
+    EXPECT_TRUE(controller.trayIcon().isVisible());
+    EXPECT_EQ(terminations, 0);
+}
+
+// Without a tray the first-run window comes first and alone; the panel's window follows it,
+// whether the flow was finished or the window closed.
+TEST_F(TrayControllerTest, WithoutATrayThePanelWindowFollowsTheFirstRunWindow) {
+    for (const bool finish : {true, false}) {
+        SCOPED_TRACE(finish ? "finished" : "closed");
+        tray.reset();
+        defaults.values.clear();
+        trayAvailable = false;
+        ui::TrayController& controller = startTray();
+        ui::OnboardingWindow* window = controller.onboardingWindow();
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_FALSE(controller.panelPopup().isOpen());
+        EXPECT_FALSE(window->model().trayAvailable());
+        loop.runPending();
+        settleQt();
+        EXPECT_FALSE(controller.panelPopup().isOpen());
+
+        if (finish) {
+            while (window->isVisible()) {
+                click(window->findChild<QPushButton*>(QStringLiteral("onboardingFooterButton")));
+                loop.runPending();
+                settleQt();
+            }
+            EXPECT_TRUE(defaults.boolValue("onboardingCompleted"));
+        } else {
+            window->close();
+        }
+        loop.runPending();
+        settleQt();
+        ASSERT_TRUE(controller.panelPopup().isOpen());
+        EXPECT_EQ(controller.panelPopup().kind(), ui::PanelWindowKind::window);
+    }
+}
+
+// The ready step follows the tray while the first-run window shows; a tray that comes meanwhile
+// opens no panel window after it.
+TEST_F(TrayControllerTest, TheFirstRunWindowKnowsWhetherATrayShows) {
+    trayAvailable = false;
+    ui::TrayController& controller = startTray();
+    ui::OnboardingWindow* window = controller.onboardingWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(window->model().trayAvailable());
+    setTray(true);
+    EXPECT_TRUE(window->model().trayAvailable());
+    EXPECT_FALSE(controller.panelPopup().isOpen());
+    window->close();
+    loop.runPending();
+    settleQt();
+    EXPECT_FALSE(controller.panelPopup().isOpen());
+}
+
+// With a tray the first run opens no panel window.
+TEST_F(TrayControllerTest, WithATrayTheFirstRunOpensNoPanel) {
+    ui::TrayController& controller = startTray();
+    ASSERT_NE(controller.onboardingWindow(), nullptr);
+    EXPECT_TRUE(controller.onboardingWindow()->model().trayAvailable());
+    controller.onboardingWindow()->close();
+    loop.runPending();
+    settleQt();
+    EXPECT_FALSE(controller.panelPopup().isOpen());
 }
 
 TEST_F(TrayControllerTest, QuittingClosesThePanelWindowWithoutTakingItForTheUser) {
     trayAvailable = false;
+    defaults.setBool("onboardingCompleted", true);
     ui::TrayController& controller = startTray();
+    ASSERT_TRUE(controller.panelPopup().isOpen());
     controller.quit();
     EXPECT_EQ(terminations, 1);
     controller.panelPopup().close();  // what the application does with every window as it ends
     EXPECT_EQ(terminations, 1);
+    EXPECT_TRUE(notifications.empty());
 }
 
 TEST_F(TrayControllerTest, WithATrayNothingOpensByItself) {

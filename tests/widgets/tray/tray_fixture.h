@@ -43,6 +43,11 @@ class TrayTest : public ::testing::Test, public PanelRig {
     ui::TrayHooks hooks() {
         ui::TrayHooks h;
         h.isTrayAvailable = [this] { return trayAvailable; };
+        h.watchTray = [this](std::function<void()> action) { trayChanged = std::move(action); };
+        h.notify = [this](const QString& summary, const QString& body) {
+            notifications.emplace_back(summary, body);
+            return notificationServer;
+        };
         h.terminate = [this] { ++terminations; };
         h.showAbout = [this](const ui::BuildVersion& shown) { aboutShown.push_back(shown); };
         h.currentDesktop = [this] { return desktop; };
@@ -64,9 +69,20 @@ class TrayTest : public ::testing::Test, public PanelRig {
         return *tray;
     }
 
+    // A tray host starting or ending on the desktop.
+    void setTray(bool available) {
+        trayAvailable = available;
+        if (trayChanged) {
+            trayChanged();
+        }
+    }
+
     ui::BuildVersion version{"2.3.4", "77"};
 
     bool trayAvailable = true;
+    std::function<void()> trayChanged;
+    bool notificationServer = true;
+    std::vector<std::pair<QString, QString>> notifications;
     QString desktop = QStringLiteral("KDE");
     QString platform = QStringLiteral("xcb");
     int terminations = 0;

@@ -136,6 +136,19 @@ bool endsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
+// The NUL-separated command line without argv[0].
+std::vector<std::string> commandLineArguments(std::string_view cmdline) {
+    std::vector<std::string> arguments;
+    std::size_t start = cmdline.find('\0');
+    while (start != std::string_view::npos && start + 1 < cmdline.size()) {
+        const std::size_t end = cmdline.find('\0', start + 1);
+        arguments.emplace_back(cmdline.substr(
+            start + 1, end == std::string_view::npos ? std::string_view::npos : end - start - 1));
+        start = end;
+    }
+    return arguments;
+}
+
 }  // namespace
 
 bool isTerminated(const ProcessInfo& process) {
@@ -235,6 +248,7 @@ std::vector<ProcessInfo> scanProcesses(const std::string& procRoot, uid_t uid) {
         process.executableName = executableName(base + "/exe");
         if (const auto cmdline = readSmallFile(base + "/cmdline")) {
             process.argv0Name = fileName(std::string_view(cmdline->c_str()));
+            process.arguments = commandLineArguments(*cmdline);
         }
         if (const auto cgroups = readSmallFile(base + "/cgroup")) {
             process.unitApplicationIds = applicationIdsFromCgroups(*cgroups);

@@ -17,6 +17,8 @@ struct ProcessInfo {
     std::optional<char> state;
     std::string executableName;  // file name of the executable; empty when unreadable
     std::string argv0Name;       // file name of argv[0]; empty when unreadable
+    // The command line after argv[0]; empty when unreadable.
+    std::vector<std::string> arguments;
     // Application ids named by the systemd units of its control groups.
     std::vector<std::string> unitApplicationIds;
 };

@@ -15,6 +15,7 @@
 #include "platform/linux/apps/desktop_entry.h"
 #include "platform/linux/apps/desktop_entry_lookup.h"
 #include "platform/linux/apps/detached_spawn.h"
+#include "platform/linux/apps/web_app_entries.h"
 
 namespace lumeto::linux_platform {
 
@@ -30,6 +31,14 @@ const std::vector<std::string>& teamsDesktopIds() {
 
 constexpr std::array<std::string_view, 2> kTeamsIdentifiers = {"com.microsoft.teams2",
                                                                "com.microsoft.teams"};
+
+// The name browsers give the entry of Teams installed as a web app.
+constexpr std::string_view kTeamsWebAppName = "Microsoft Teams";
+
+bool isTeamsIdentifier(const std::string& identifier) {
+    return std::find(kTeamsIdentifiers.begin(), kTeamsIdentifiers.end(), identifier) !=
+           kTeamsIdentifiers.end();
+}
 
 struct MinimisedFlag {
     std::string_view desktopId;
@@ -101,7 +110,10 @@ std::variant<Launch, std::string> prepareLaunch(const std::string& location,
     if (auto path = entry->string("Path"); path && !path->empty()) {
         launch.workingDirectory = std::move(path);
     }
-    launch.identifier = XdgWorkspace::identifierForDesktopId(desktopId);
+    // A Teams web app stands for Teams as the native clients do.
+    launch.identifier = webAppIdOf(*entry, kTeamsWebAppName)
+                            ? std::string(kTeamsIdentifiers.front())
+                            : XdgWorkspace::identifierForDesktopId(desktopId);
     launch.desktopId = desktopId;
     return launch;
 }
@@ -117,8 +129,7 @@ XdgWorkspace::Options XdgWorkspace::defaultOptions() {
 XdgWorkspace::XdgWorkspace(Options options) : options_(std::move(options)) {}
 
 std::vector<std::string> XdgWorkspace::desktopIdsFor(const std::string& identifier) {
-    if (std::find(kTeamsIdentifiers.begin(), kTeamsIdentifiers.end(), identifier) !=
-        kTeamsIdentifiers.end()) {
+    if (isTeamsIdentifier(identifier)) {
         return teamsDesktopIds();
     }
     return {identifier};
@@ -145,6 +156,13 @@ std::optional<std::string> XdgWorkspace::applicationLocation(const std::string& 
     for (const std::string& desktopId : desktopIdsFor(identifier)) {
         if (auto found = findDesktopEntry(options_.applicationDirectories, desktopId)) {
             return std::move(found->path);
+        }
+    }
+    // Without a native client, Teams installed from a browser.
+    if (isTeamsIdentifier(identifier)) {
+        auto webApps = findWebApps(options_.applicationDirectories, kTeamsWebAppName);
+        if (!webApps.empty()) {
+            return std::move(webApps.front().path);
         }
     }
     return std::nullopt;
@@ -179,6 +197,8 @@ std::vector<std::pair<std::string, std::string>> XdgWorkspace::programNamesOfMap
 
 std::vector<RunningApplication> XdgWorkspace::runningApplications() {
     const auto programs = programNamesOfMappedApplications();
+    const auto webApps = findWebApps(options_.applicationDirectories, kTeamsWebAppName);
+    const std::string teams(kTeamsIdentifiers.front());
     std::map<pid_t, std::string> launched;
     {
         std::lock_guard lock(launched_->mutex);
@@ -199,7 +219,16 @@ std::vector<RunningApplication> XdgWorkspace::runningApplications() {
     for (const ProcessInfo& process : scanProcesses(options_.procRoot, ::getuid())) {
         const bool terminated = isTerminated(process);
         for (const std::string& id : process.unitApplicationIds) {
-            note(identifierForDesktopId(id), terminated);
+            const bool webApp =
+                std::any_of(webApps.begin(), webApps.end(),
+                            [&](const WebAppEntry& app) { return app.desktopId == id; });
+            note(webApp ? teams : identifierForDesktopId(id), terminated);
+        }
+        // A browser started with the web app's id runs that app.
+        if (const auto appId = webAppIdOf(process.arguments);
+            appId && std::any_of(webApps.begin(), webApps.end(),
+                                 [&](const WebAppEntry& app) { return app.appId == *appId; })) {
+            note(teams, terminated);
         }
         for (const auto& [identifier, name] : programs) {
             if (process.executableName == name || process.argv0Name == name) {

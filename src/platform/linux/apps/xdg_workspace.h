@@ -18,10 +18,13 @@ namespace lumeto::linux_platform {
 
 // Applications as the freedesktop.org desktop sees them. An application is found by its desktop
 // id in the XDG data folders and the Flatpak exports, and its location is the path of its
-// .desktop file. The Teams identifiers stand for the Linux Teams clients' desktop ids; any
-// other identifier is taken as a desktop id itself. Running applications come from /proc: the
-// systemd unit a process runs in ("app-<launcher>-<id>-<n>.scope"), its executable or argv[0]
-// matching the entry's program, or being a process we launched. Background launches run the
+// .desktop file. The Teams identifiers stand for the Linux Teams clients' desktop ids and,
+// when none of those is installed, for Teams installed as a web app from a Chromium-family
+// browser (an entry named "Microsoft Teams" that starts the browser with "--app-id=<id>");
+// any other identifier is taken as a desktop id itself. Running applications come from /proc:
+// the systemd unit a process runs in ("app-<launcher>-<id>-<n>.scope"), its executable or
+// argv[0] matching the entry's program, a browser started with the web app's id, or being a
+// process we launched. Background launches run the
 // entry's Exec line directly (no shell) with the application's own start-minimised flag.
 class XdgWorkspace final : public Workspace {
   public:

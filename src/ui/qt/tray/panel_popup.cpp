@@ -3,6 +3,7 @@
 
 #include <QPainter>
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QVBoxLayout>
@@ -167,6 +168,38 @@ void PanelPopup::clearControlFocus() {
     if (isVisible() && focusWidget() != this) {
         setFocus(Qt::OtherFocusReason);
     }
+}
+
+void PanelPopup::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || kind_ != PanelWindowKind::dialog ||
+        !isVisible() || isActiveWindow()) {
+        return;
+    }
+    // Decided on a later turn: a menu of the panel opening, or the window being activated
+    // again at once, is no leaving.
+    QPointer<PanelPopup> self(this);
+    context_.mainQueue.post([self] {
+        if (self) {
+            self->closeIfFocusWentElsewhere();
+        }
+    });
+}
+
+void PanelPopup::closeIfFocusWentElsewhere() {
+    if (kind_ != PanelWindowKind::dialog || !isVisible() || isActiveWindow()) {
+        return;
+    }
+    if (QApplication::activePopupWidget() != nullptr ||
+        QApplication::activeModalWidget() != nullptr) {
+        return;
+    }
+    // A window of ours that belongs to the panel (a picker's window) keeps it open.
+    if (const QWidget* active = QApplication::activeWindow();
+        active != nullptr && isAncestorOf(active)) {
+        return;
+    }
+    dismiss();
 }
 
 void PanelPopup::closeEvent(QCloseEvent* event) {

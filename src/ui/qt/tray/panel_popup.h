@@ -20,7 +20,7 @@ enum class PanelWindowKind {
     // Frameless, at the icon, closed by a click anywhere else (X11).
     popup,
     // A small dialog window: Wayland gives popups only to windows that already have a surface,
-    // and places windows itself.
+    // and places windows itself. It closes when it loses the focus, as a popup does.
     dialog,
     // An ordinary window, for desktops without a system tray, where it is the only way in.
     window,
@@ -57,6 +57,7 @@ class PanelPopup : public QWidget {
     void setOnWindowClosedByUser(std::function<void()> action);
 
   protected:
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -65,6 +66,8 @@ class PanelPopup : public QWidget {
     void applyKind(PanelWindowKind kind);
     void place();
     void clearControlFocus();
+    // A dialog that lost the focus to another window closes; not for its own menus and pickers.
+    void closeIfFocusWentElsewhere();
 
     PanelContext& context_;
     QVBoxLayout* layout_ = nullptr;

@@ -131,6 +131,17 @@ TrayController::TrayController(TrayServices services, TrayHooks hooks, QObject* 
     QAction* quitAction = menu_->addAction(QString::fromStdString(texts.quit));
     connect(quitAction, &QAction::triggered, this, [this] { quit(); });
 
+    trayAvailable_ = hooks_.isTrayAvailable();
+    if (trayAvailable_) {
+        makeTrayIcon();
+    }
+    qApp->installEventFilter(this);
+}
+
+void TrayController::makeTrayIcon() {
+    if (tray_) {
+        return;
+    }
     tray_ = std::make_unique<QSystemTrayIcon>();
     tray_->setContextMenu(menu_.get());
     connect(tray_.get(), &QSystemTrayIcon::activated, this,
@@ -139,7 +150,12 @@ TrayController::TrayController(TrayServices services, TrayHooks hooks, QObject* 
                     togglePanel();
                 }
             });
-    qApp->installEventFilter(this);
+    iconApplied_ = false;
+    tooltip_.clear();
+    if (refresher_) {
+        refreshStatusItem();
+        tray_->show();
+    }
 }
 
 TrayController::~TrayController() {
@@ -158,20 +174,95 @@ TrayController::~TrayController() {
 void TrayController::start() {
     refresher_ = std::make_unique<StatusItemRefresher>(
         services_.engine.objectWillChange(), services_.mainQueue, [this] { refreshStatusItem(); });
-    tray_->show();
+    if (tray_) {
+        refreshStatusItem();
+        tray_->show();
+    }
+    if (hooks_.watchTray) {
+        QPointer<TrayController> self(this);
+        hooks_.watchTray([self] {
+            if (self) {
+                self->trayMayHaveChanged();
+            }
+        });
+    }
 
     if (const auto firstRun = model_.firstRunStart()) {
         showOnboarding(*firstRun);
     }
-    if (!hooks_.isTrayAvailable()) {
+    if (!trayAvailable_) {
         services_.log.warning(
             "No system tray found; the panel opens as a window (the icon appears once a tray "
             "does)");
-        openPanel();
+        fallBackToWindow();
+    }
+}
+
+void TrayController::trayMayHaveChanged() {
+    const bool available = hooks_.isTrayAvailable();
+    if (available == trayAvailable_ || quitting_) {
+        return;
+    }
+    trayAvailable_ = available;
+    if (onboarding_) {
+        onboarding_->model().setTrayAvailable(available);
+    }
+    if (available) {
+        services_.log.info("A system tray appeared; the eye is docked there");
+        if (tray_) {
+            tray_->show();
+        } else {
+            makeTrayIcon();
+        }
+        if (popup_ && popup_->isOpen() && popup_->kind() == PanelWindowKind::window) {
+            popup_->dismiss();
+        }
+        return;
+    }
+    services_.log.warning(
+        "The system tray went away; the panel opens as a window (the icon comes back with a "
+        "tray)");
+    // An icon left without a host is hidden until the next one comes (an XEmbed icon would
+    // otherwise stand on the desktop as a window of its own).
+    if (tray_) {
+        tray_->hide();
+    }
+    // A panel open as a popup at the vanished icon makes way for the window.
+    if (popup_ && popup_->isOpen() && popup_->kind() != PanelWindowKind::window) {
+        popup_->dismiss();
+    }
+    fallBackToWindow();
+}
+
+void TrayController::fallBackToWindow() {
+    if (onboarding_ && onboarding_->isVisible()) {
+        return;  // the panel follows when the first-run window goes (see eventFilter)
+    }
+    openPanel();
+}
+
+void TrayController::panelWindowClosedByUser() {
+    if (quitting_ || trayAvailable_) {
+        return;
+    }
+    // The window is the way in while no tray shows, but closing it is not quitting: Quit is in
+    // its footer. The first close says once where Lumeto went.
+    services_.log.info(
+        "Panel window closed without a system tray; Lumeto keeps running (\"lumeto show\" "
+        "opens it again)");
+    if (!toldStillRunning_ && hooks_.notify) {
+        // Where no notification service runs, a later close tries again.
+        toldStillRunning_ =
+            hooks_.notify(QStringLiteral("Lumeto is still running"),
+                          QStringLiteral("Open it again from the app menu or with \"lumeto "
+                                         "show\". To quit, use Quit at the foot of its window."));
     }
 }
 
 void TrayController::refreshStatusItem() {
+    if (!tray_) {
+        return;
+    }
     const EyeIconState state = model_.iconState();
     const QColor ink = trayIconInk(QGuiApplication::palette().color(QPalette::WindowText),
                                    hooks_.currentDesktop());
@@ -196,14 +287,7 @@ PanelPopup& TrayController::panelPopup() {
     // The panel's window is made when it is first wanted, not at start.
     if (!popup_) {
         popup_ = std::make_unique<PanelPopup>(services_.panel);
-        popup_->setOnWindowClosedByUser([this] {
-            // Without a tray that window is the only way to reach Lumeto: closing it quits
-            // rather than leaving it running out of reach.
-            if (!quitting_ && !hooks_.isTrayAvailable()) {
-                services_.log.info("Panel window closed without a system tray; quitting");
-                quit();
-            }
-        });
+        popup_->setOnWindowClosedByUser([this] { panelWindowClosedByUser(); });
     }
     return *popup_;
 }
@@ -220,12 +304,22 @@ bool TrayController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange && refresher_) {
         refreshStatusItem();
     }
+    // Without a tray the panel's window follows the first-run window, however that closes.
+    if (onboarding_ && watched == onboarding_.get() && event->type() == QEvent::Close) {
+        afterThisTurn([this] {
+            if (!trayAvailable_ && !quitting_ && onboarding_ && !onboarding_->isVisible()) {
+                openPanel();
+            }
+        });
+    }
     return QObject::eventFilter(watched, event);
 }
 
 PanelAnchor TrayController::panelAnchor() const {
     PanelAnchor anchor;
-    anchor.icon = tray_->geometry();
+    if (tray_) {
+        anchor.icon = tray_->geometry();
+    }
     anchor.cursor = QCursor::pos();
     const QPoint at = anchor.icon.isValid() ? anchor.icon.center() : anchor.cursor;
     const QScreen* screen = QGuiApplication::screenAt(at);
@@ -240,13 +334,11 @@ PanelAnchor TrayController::panelAnchor() const {
 }
 
 void TrayController::togglePanel() {
-    panelPopup().toggle(panelAnchor(),
-                        panelWindowKind(hooks_.platformName(), hooks_.isTrayAvailable()));
+    panelPopup().toggle(panelAnchor(), panelWindowKind(hooks_.platformName(), trayAvailable_));
 }
 
 void TrayController::openPanel() {
-    panelPopup().open(panelAnchor(),
-                      panelWindowKind(hooks_.platformName(), hooks_.isTrayAvailable()));
+    panelPopup().open(panelAnchor(), panelWindowKind(hooks_.platformName(), trayAvailable_));
 }
 
 void TrayController::closePanel() {
@@ -269,6 +361,7 @@ void TrayController::showOnboarding(FirstRunStart start) {
             onboarding_->setOpenAwayCheck([this] { showAwayCheck(); });
         }
     }
+    onboarding_->model().setTrayAvailable(trayAvailable_);
     centreOnScreen(*onboarding_);
     bringForward(*onboarding_);
 }

@@ -63,7 +63,13 @@ struct TrayServices {
 
 // The parts of the desktop the tray leans on; tests put their own in.
 struct TrayHooks {
-    std::function<bool()> isTrayAvailable;               // default: Qt's answer
+    std::function<bool()> isTrayAvailable;  // default: Qt's answer
+    // Takes the action to run whenever isTrayAvailable's answer may have changed; default:
+    // none, the answer at the start holds for the whole run.
+    std::function<void(std::function<void()>)> watchTray;
+    // Shows a desktop notification (summary, body); false where the desktop has no
+    // notification service. Default: none.
+    std::function<bool(const QString&, const QString&)> notify;
     std::function<void()> terminate;                     // default: QApplication::quit
     std::function<void(const BuildVersion&)> showAbout;  // default: the modal About box
     std::function<QString()> currentDesktop;             // default: $XDG_CURRENT_DESKTOP
@@ -81,7 +87,9 @@ class TrayController : public QObject {
 
     // The launch: shows the icon (refreshed on every engine announcement and every 10 s),
     // opens the first-run window when it is due, and, without a system tray, the panel as an
-    // ordinary window so that Lumeto can still be reached.
+    // ordinary window so that Lumeto can still be reached (after the first-run window, when
+    // that shows). From then on a tray that comes docks the eye and closes that window, and a
+    // tray that goes brings the window back.
     void start();
 
     // The icon's click: opens the panel, or closes it when open.
@@ -101,7 +109,10 @@ class TrayController : public QObject {
     EyeIconState iconState() const { return iconState_; }
     QColor iconInk() const { return ink_; }
     QString accessibleDescription() const;
+    // The icon, made once a tray is there (Qt picks its kind of tray when the icon is made).
     QSystemTrayIcon& trayIcon() { return *tray_; }
+    bool hasTrayIcon() const { return tray_ != nullptr; }
+    bool isTrayAvailable() const { return trayAvailable_; }
     QMenu& trayMenu() { return *menu_; }
     // The panel's window, made on first use.
     PanelPopup& panelPopup();
@@ -113,6 +124,12 @@ class TrayController : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void makeTrayIcon();
+    void trayMayHaveChanged();
+    // Without a tray: the panel as a window, unless the first-run window shows; that one comes
+    // first and alone.
+    void fallBackToWindow();
+    void panelWindowClosedByUser();
     void refreshStatusItem();
     void showOnboarding(FirstRunStart start);
     PanelAnchor panelAnchor() const;
@@ -130,6 +147,8 @@ class TrayController : public QObject {
     std::unique_ptr<StatusItemRefresher> refresher_;
 
     bool quitting_ = false;
+    bool trayAvailable_ = true;
+    bool toldStillRunning_ = false;
     bool iconApplied_ = false;
     EyeIconState iconState_ = EyeIconState::off;
     QColor ink_;

@@ -87,12 +87,14 @@ TEST(ProcessScan, ReadsOurProcessesAndTheirState) {
     EXPECT_EQ(processes[0].state, 'S');
     EXPECT_EQ(processes[0].executableName, "teams-for-linux");
     EXPECT_EQ(processes[0].argv0Name, "teams-for-linux");
+    EXPECT_EQ(processes[0].arguments, std::vector<std::string>{"--minimized"});
     EXPECT_EQ(processes[0].unitApplicationIds, Ids{"teams-for-linux"});
     EXPECT_FALSE(linux_platform::isTerminated(processes[0]));
 
     EXPECT_EQ(processes[1].pid, 102);
     EXPECT_EQ(processes[1].executableName, "");
     EXPECT_EQ(processes[1].argv0Name, "");
+    EXPECT_TRUE(processes[1].arguments.empty());
     EXPECT_TRUE(linux_platform::isTerminated(processes[1]));
 }
 
