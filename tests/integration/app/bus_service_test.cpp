@@ -198,7 +198,7 @@ TEST_F(LumetoOnTheBus, MethodsTakeThePanelsPathsOrRefuseWithANamedErrorAndChange
          "PauseUntil",
          {isoFromNow(3600)},
          "paused",
-         3600.0,
+         {},
          pausedLine},
         {"pause until in the past",
          {},
@@ -293,6 +293,12 @@ TEST_F(LumetoOnTheBus, MethodsTakeThePanelsPathsOrRefuseWithANamedErrorAndChange
         if (c.pausedFor) {
             EXPECT_GE(secondsOf(pausedUntil), std::floor(callStart + *c.pausedFor) - 1.0);
             EXPECT_LE(secondsOf(pausedUntil), callEnd + *c.pausedFor + 1.0);
+        }
+        if (c.method == "PauseUntil") {
+            // The instant asked for, whenever the call came (the text was written before the
+            // run began), read in its own offset.
+            EXPECT_EQ(secondsOf(pausedUntil), secondsOf(c.arguments.value(0).toString()))
+                << pausedUntil.toStdString();
         }
         if (c.method == "PauseUntilTomorrow") {
             EXPECT_TRUE(pausedUntil.endsWith("T00:00:00+00:00")) << pausedUntil.toStdString();
