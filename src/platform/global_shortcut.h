@@ -27,7 +27,7 @@ struct ShortcutStatus {
 class GlobalShortcut {
   public:
     struct Handlers {
-        std::function<void()> activated;                            // each press
+        std::function<void()> activated;                           // each press
         std::function<void(const ShortcutStatus&)> statusChanged;  // after each change
     };
 

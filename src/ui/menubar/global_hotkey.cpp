@@ -21,11 +21,7 @@ std::string trimmed(const std::string& text) {
 
 GlobalHotkey::GlobalHotkey(GlobalShortcut& shortcut, bool available, ScriptRunner& runner,
                            DefaultsStore& defaults, Log& log)
-    : shortcut_(shortcut),
-      available_(available),
-      runner_(runner),
-      defaults_(defaults),
-      log_(log) {
+    : shortcut_(shortcut), available_(available), runner_(runner), defaults_(defaults), log_(log) {
     shortcut_.setHandlers({[this] { toggleMonitoring(); },
                            [this](const ShortcutStatus& status) { onStatus(status); }});
 }

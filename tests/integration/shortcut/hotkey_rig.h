@@ -50,13 +50,10 @@ struct HotkeyOverEngine {
     ScriptRunner& engine() { return *rig.engine; }
     long linesStartingWith(const std::string& prefix) const {
         const auto lines = rig.logs.lines();
-        return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
-            return line.rfind(prefix, 0) == 0;
-        });
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
     }
-    long presses() const {
-        return linesStartingWith("[INFO] Lumeto: Global shortcut pressed");
-    }
+    long presses() const { return linesStartingWith("[INFO] Lumeto: Global shortcut pressed"); }
 
     EngineRig rig;
     std::unique_ptr<ui::GlobalHotkey> hotkey;

@@ -87,9 +87,8 @@ TEST(GlobalShortcutSelectionTest, PortalFirstThenTheX11GrabElseTheKeyboardSettin
         if (!available) {
             // Asked anyway (the setting holds keys), it says where to go instead.
             std::string failure;
-            shortcut->setHandlers({{}, [&failure](const ShortcutStatus& status) {
-                                       failure = status.failure;
-                                   }});
+            shortcut->setHandlers(
+                {{}, [&failure](const ShortcutStatus& status) { failure = status.failure; }});
             shortcut->bind("Ctrl+Alt+Shift+L", {});
             EXPECT_EQ(failure,
                       "Cannot bind Ctrl+Alt+Shift+L: this desktop offers programs no global "

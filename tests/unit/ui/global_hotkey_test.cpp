@@ -123,8 +123,9 @@ TEST(GlobalHotkeyTest, EachPressSwitchesMonitoringAsLumetoToggleDoes) {
         EXPECT_FALSE(engine.pausedUntil().has_value());
         const auto lines = h.rig.logs.lines();
         ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(lines.front(), std::string("[INFO] Lumeto: Global shortcut pressed: monitoring ") +
-                                     (step.runningAfter ? "on" : "off"));
+        EXPECT_EQ(lines.front(),
+                  std::string("[INFO] Lumeto: Global shortcut pressed: monitoring ") +
+                      (step.runningAfter ? "on" : "off"));
     }
 
     // Not heard once turned off.

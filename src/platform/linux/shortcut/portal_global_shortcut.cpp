@@ -210,8 +210,8 @@ void PortalGlobalShortcut::closeSession(bool askPortal) {
     bus_.disconnect(QString(), session_, sessionInterface, QStringLiteral("Closed"), this,
                     SLOT(onSessionClosed(QDBusMessage)));
     if (askPortal) {
-        const auto call = QDBusMessage::createMethodCall(text(service), session_,
-                                                         sessionInterface, QStringLiteral("Close"));
+        const auto call = QDBusMessage::createMethodCall(text(service), session_, sessionInterface,
+                                                         QStringLiteral("Close"));
         bus_.asyncCall(call, callTimeoutMs);
     }
     session_.clear();

@@ -62,8 +62,8 @@ class PortalGlobalShortcut final : public QObject, public GlobalShortcut {
     QDBusConnection bus_;
     Handlers handlers_;
     ShortcutStatus status_;
-    std::string askedTrigger_;      // our keys in the settings' form
-    std::string portalTrigger_;     // the same in the portal's form
+    std::string askedTrigger_;   // our keys in the settings' form
+    std::string portalTrigger_;  // the same in the portal's form
     std::string description_;
     Step step_ = Step::none;
     QString requestPath_;

@@ -61,7 +61,8 @@ void X11KeyGrabShortcut::bind(const std::string& trigger, const std::string& /*d
     const auto& keys = std::get<ShortcutKeys>(parsed);
     trigger_ = keys.text();
     if (!display_.isUsable()) {
-        setStatus({ShortcutStatus::Phase::failed, {},
+        setStatus({ShortcutStatus::Phase::failed,
+                   {},
                    "Cannot grab " + trigger_ + ": " + display_.unusableReason()});
         return;
     }
@@ -69,7 +70,8 @@ void X11KeyGrabShortcut::bind(const std::string& trigger, const std::string& /*d
     keysym_ = keys.keysym;
     keycode_ = XKeysymToKeycode(display, keys.keysym);
     if (keycode_ == 0) {
-        setStatus({ShortcutStatus::Phase::failed, {},
+        setStatus({ShortcutStatus::Phase::failed,
+                   {},
                    "Cannot grab " + trigger_ + ": no key of this keyboard gives " + keys.keyName});
         return;
     }
@@ -77,7 +79,8 @@ void X11KeyGrabShortcut::bind(const std::string& trigger, const std::string& /*d
                  (keys.shift ? ShiftMask : 0U) | (keys.super ? Mod4Mask : 0U);
     numLockMask_ = numLockMaskOf(display);
     if (!grab()) {
-        setStatus({ShortcutStatus::Phase::failed, {},
+        setStatus({ShortcutStatus::Phase::failed,
+                   {},
                    "Cannot grab " + trigger_ +
                        ": another program holds these keys (the X server refused the grab)"});
         return;
@@ -85,8 +88,8 @@ void X11KeyGrabShortcut::bind(const std::string& trigger, const std::string& /*d
     // Holding the keys sends presses without releases; one toggle per press.
     XkbSetDetectableAutoRepeat(display, True, nullptr);
     if (!notifier_) {
-        notifier_ = std::make_unique<QSocketNotifier>(ConnectionNumber(display),
-                                                      QSocketNotifier::Read);
+        notifier_ =
+            std::make_unique<QSocketNotifier>(ConnectionNumber(display), QSocketNotifier::Read);
         connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { readEvents(); });
     }
     notifier_->setEnabled(true);
@@ -161,7 +164,8 @@ void X11KeyGrabShortcut::readEvents() {
                 ungrab();
                 keycode_ = XKeysymToKeycode(display, keysym_);
                 if (keycode_ == 0 || !grab()) {
-                    setStatus({ShortcutStatus::Phase::failed, {},
+                    setStatus({ShortcutStatus::Phase::failed,
+                               {},
                                "Lost " + trigger_ + " after the keyboard layout changed"});
                     return;
                 }

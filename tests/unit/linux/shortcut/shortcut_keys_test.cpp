@@ -47,8 +47,9 @@ TEST(ShortcutKeysTest, TextsThatNameNoCombinationSayWhy) {
              {"", "\"\" is not a key combination: it names no key"},
              {"Ctrl+", "\"Ctrl+\" is not a key combination: it names no key"},
              {"Ctrl+Alt", "\"Ctrl+Alt\" is not a key combination: it names modifiers only"},
-             {"Hyper+L", "\"Hyper+L\" is not a key combination: \"Hyper\" is not Ctrl, Alt, "
-                         "Shift or Super"},
+             {"Hyper+L",
+              "\"Hyper+L\" is not a key combination: \"Hyper\" is not Ctrl, Alt, "
+              "Shift or Super"},
              {"Ctrl+Nokey", "\"Ctrl+Nokey\" is not a key combination: there is no key \"Nokey\""},
          }) {
         SCOPED_TRACE(c.text);
