@@ -15,6 +15,7 @@ int runHeadless() {
     LinuxServices services(log);
     TerminationSignals stopOnSignal([](int) { QCoreApplication::quit(); });
     services.startEngine();
+    services.startGlobalHotkey();
     {
         const auto frontDoor = openBusFrontDoor(services, log, {});
         QCoreApplication::exec();

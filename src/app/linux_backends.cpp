@@ -21,6 +21,8 @@
 #include "platform/linux/power/gnome_session_inhibitor.h"
 #include "platform/linux/power/kde_power_inhibitor.h"
 #include "platform/linux/power/logind_inhibitor.h"
+#include "platform/linux/shortcut/portal_global_shortcut.h"
+#include "platform/linux/shortcut/x11_key_grab_shortcut.h"
 #include "platform/linux/wayland/kwin_fake_input_poster.h"
 #include "platform/linux/wayland/wayland_idle_time_source.h"
 #include "platform/linux/wayland/wlr_virtual_input_poster.h"
@@ -200,6 +202,27 @@ LinuxInput selectLinuxInput(bool wayland, DefaultsStore& defaults, MainQueue& ma
                                     : "uinput (no write access to /dev/uinput yet)",
                                 [&log] { return uinputInput(log); }};
     return named(selectBackend<LinuxInput>("Input backend", candidates, uinput, log, &name));
+}
+
+std::unique_ptr<GlobalShortcut> selectGlobalShortcut(bool wayland,
+                                                     const QDBusConnection& sessionBus, Log& log,
+                                                     bool* available, std::string* chosen) {
+    std::vector<BackendCandidate<GlobalShortcut>> candidates;
+    candidates.push_back({"xdg-desktop-portal GlobalShortcuts",
+                          ifAvailable<GlobalShortcut, lp::PortalGlobalShortcut>(sessionBus)});
+    if (!wayland) {
+        candidates.push_back(
+            {"X11 key grab", ifAvailable<GlobalShortcut, lp::X11KeyGrabShortcut>(std::string())});
+    }
+    auto shortcut = selectBackend<GlobalShortcut>(
+        "Global shortcut", candidates,
+        {"none (bind `lumeto toggle` in the desktop's keyboard settings)",
+         [] { return std::make_unique<lp::NullGlobalShortcut>(); }},
+        log, chosen);
+    if (available != nullptr) {
+        *available = dynamic_cast<lp::NullGlobalShortcut*>(shortcut.get()) == nullptr;
+    }
+    return shortcut;
 }
 
 std::string currentDesktopName(const std::string& fallback) {

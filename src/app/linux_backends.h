@@ -8,6 +8,7 @@
 #include "base/defaults_store.h"
 #include "base/log.h"
 #include "base/main_queue.h"
+#include "platform/global_shortcut.h"
 #include "platform/idle_time_source.h"
 #include "platform/input_permission.h"
 #include "platform/input_poster.h"
@@ -54,6 +55,15 @@ struct LinuxInput {
 // `chosen`, when given, receives the name each selector logs.
 LinuxInput selectLinuxInput(bool wayland, DefaultsStore& defaults, MainQueue& mainQueue, Log& log,
                             std::string* chosen = nullptr);
+
+// Global shortcuts: the desktop portal's GlobalShortcuts, an X11 key grab (skipped in a Wayland
+// session, where it would hear only keys typed into X clients); else none, and the user binds
+// `lumeto toggle` in the desktop's keyboard settings. `available` (when given) receives whether
+// one of them works here.
+std::unique_ptr<GlobalShortcut> selectGlobalShortcut(bool wayland,
+                                                     const QDBusConnection& sessionBus, Log& log,
+                                                     bool* available = nullptr,
+                                                     std::string* chosen = nullptr);
 
 // The name users know the desktop by, for the permission texts: the first entry of
 // $XDG_CURRENT_DESKTOP ("KDE" reads "KDE Plasma"), else `fallback`.

@@ -37,6 +37,7 @@ LinuxServices::LinuxServices(Log& log)
 
     powerAssertions_ =
         selectPowerAssertions(sessionBus_, systemBus_, log_, &backendNames_.sleepInhibitor);
+    shortcut_ = selectGlobalShortcut(wayland, sessionBus_, log_, &shortcutAvailable_);
     sessionEvents_ = std::make_unique<lp::LinuxSessionEvents>(systemBus_, sessionBus_);
     loginItem_ = std::make_unique<lp::AutostartLoginItem>(lp::AutostartLoginItem::forCurrentUser());
 
@@ -74,7 +75,18 @@ ScriptRunner& LinuxServices::startEngine() {
     return *engine_;
 }
 
+ui::GlobalHotkey& LinuxServices::startGlobalHotkey() {
+    ScriptRunner& engine = startEngine();
+    if (!hotkey_) {
+        hotkey_ = std::make_unique<ui::GlobalHotkey>(*shortcut_, shortcutAvailable_, engine,
+                                                     defaults_, log_);
+        hotkey_->start();
+    }
+    return *hotkey_;
+}
+
 void LinuxServices::shutdown() {
+    hotkey_.reset();
     simulationQueue_.reset();
     engine_.reset();
     defaults_.flush();

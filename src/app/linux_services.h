@@ -25,6 +25,7 @@
 #include "stats/usage_stats.h"
 #include "system/launch_at_login.h"
 #include "system/permissions_handler.h"
+#include "ui/menubar/global_hotkey.h"
 
 namespace lumeto {
 
@@ -42,9 +43,13 @@ class LinuxServices {
 
     // Creates the engine, which loads the settings and starts monitoring.
     ScriptRunner& startEngine();
+    // Starts the engine if need be and binds the global shortcut the settings hold, which
+    // switches the engine on or off.
+    ui::GlobalHotkey& startGlobalHotkey();
     void shutdown();
 
     ScriptRunner* engine() { return engine_.get(); }
+    ui::GlobalHotkey* globalHotkey() { return hotkey_.get(); }
     IdleTimeSource& idleTime() { return *idleTime_; }
     InputPoster& inputPoster() { return *input_.poster; }
     UsageStats& usageStats() { return *stats_; }
@@ -82,6 +87,8 @@ class LinuxServices {
     std::unique_ptr<IdleTimeSource> idleTime_;
     LinuxInput input_;
     std::unique_ptr<PowerAssertions> powerAssertions_;
+    std::unique_ptr<GlobalShortcut> shortcut_;
+    bool shortcutAvailable_ = false;
     linux_platform::SystemdInhibitLauncher keepAwake_;
     std::unique_ptr<linux_platform::LinuxSessionEvents> sessionEvents_;
     linux_platform::XdgWorkspace workspace_;
@@ -94,6 +101,7 @@ class LinuxServices {
     std::unique_ptr<ScriptRunner> engine_;
     // Goes before the engine, whose time zone it tells of.
     std::unique_ptr<linux_platform::SystemTimeZoneWatcher> timeZone_;
+    std::unique_ptr<ui::GlobalHotkey> hotkey_;  // goes before the engine and the shortcut
     // Declared last, so it goes first: the worker must not run while the engine goes away.
     std::unique_ptr<ThreadSerialQueue> simulationQueue_;
 };

@@ -258,6 +258,7 @@ int runTrayApp(int& argc, char** argv) {
     Log log;
     LinuxServices services(log);
     ScriptRunner& engine = services.startEngine();
+    ui::GlobalHotkey& hotkey = services.startGlobalHotkey();
     const DisplayFormatters formatters(services.calendar(), services.clock());
 
     // Software updates: the dialog, the transport and the download folder live as long as the
@@ -278,6 +279,7 @@ int runTrayApp(int& argc, char** argv) {
     // The tray closes the panel before "Check for Updates…" runs.
     ui::FooterActions footer;
     ui::linkUpdateEntries(footer, updater);
+    footer.setHotkeyOn = [&hotkey](bool on) { hotkey.setOn(on); };
     ui::PanelContext panel{engine,
                            services.usageStats(),
                            services.launchAtLogin(),
@@ -289,7 +291,9 @@ int runTrayApp(int& argc, char** argv) {
                            std::move(footer),
                            [&updater] { return ui::updateMenuState(updater); },
                            &updater.announcer(),
-                           ui::permissionBanner(services.permissionTexts())};
+                           ui::permissionBanner(services.permissionTexts()),
+                           [&hotkey] { return hotkey.menuState(); },
+                           &hotkey.announcer()};
 
     // The tray is watched for the whole run; its changes reach the tray app through the hook.
     std::function<void()> trayChanged;

@@ -67,6 +67,9 @@ inline constexpr SettingKey updateSkippedVersion{"updateSkippedVersion", Setting
 inline constexpr SettingKey remoteDesktopRestoreToken{"remoteDesktopRestoreToken",
                                                       SettingType::text, "none kept",
                                                       "linux_platform::DefaultsRestoreTokenStore"};
+inline constexpr SettingKey globalShortcut{
+    "globalShortcut", SettingType::text, "empty: no shortcut (\"Ctrl+Alt+Shift+L\" when turned on)",
+    "ui::GlobalHotkey"};
 
 inline constexpr std::array all{
     useWorkingHours,
@@ -86,6 +89,7 @@ inline constexpr std::array all{
     updateLastCheckTime,
     updateSkippedVersion,
     remoteDesktopRestoreToken,
+    globalShortcut,
 };
 
 }  // namespace settings

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/child_process.h"
+#include "platform/global_shortcut.h"
 #include "platform/idle_time_source.h"
 #include "platform/input_permission.h"
 #include "platform/input_poster.h"
@@ -298,6 +299,59 @@ class FakeLoginItemService final : public LoginItemService {
     std::optional<std::string> unregisterError;
     int registrations = 0;
     int removals = 0;
+};
+
+// A global shortcut the test drives: bind() records the keys and, unless `answerAtOnce` is
+// false or `refuseWith` is set, reports them bound; press() is the user pressing them.
+class FakeGlobalShortcut final : public GlobalShortcut {
+  public:
+    bool isAvailable() override { return true; }
+    void setHandlers(Handlers handlers) override { handlers_ = std::move(handlers); }
+    void bind(const std::string& trigger, const std::string& description) override {
+        binds.push_back(trigger);
+        lastDescription = description;
+        if (!refuseWith.empty()) {
+            report({ShortcutStatus::Phase::failed, {}, refuseWith});
+        } else if (answerAtOnce) {
+            report({ShortcutStatus::Phase::bound,
+                    desktopTrigger.empty() ? trigger : desktopTrigger,
+                    {}});
+        } else {
+            report({ShortcutStatus::Phase::binding, {}, {}});
+        }
+    }
+    void unbind() override {
+        ++unbinds;
+        if (status_.phase != ShortcutStatus::Phase::unbound) {
+            report({});
+        }
+    }
+    ShortcutStatus status() const override { return status_; }
+
+    // What the desktop would send.
+    void report(ShortcutStatus status) {
+        status_ = std::move(status);
+        if (handlers_.statusChanged) {
+            handlers_.statusChanged(status_);
+        }
+    }
+    // The user presses the keys: heard only while bound.
+    void press() {
+        if (status_.phase == ShortcutStatus::Phase::bound && handlers_.activated) {
+            handlers_.activated();
+        }
+    }
+
+    bool answerAtOnce = true;
+    std::string refuseWith;      // non-empty: every bind fails with it
+    std::string desktopTrigger;  // non-empty: the keys the desktop bound instead
+    std::vector<std::string> binds;
+    std::string lastDescription;
+    int unbinds = 0;
+
+  private:
+    Handlers handlers_;
+    ShortcutStatus status_;
 };
 
 }  // namespace lumeto::testing

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
+#include "platform/global_shortcut.h"
 #include "platform/idle_time_source.h"
 #include "platform/input_poster.h"
 #include "platform/power_assertions.h"
@@ -53,6 +55,37 @@ class NullPowerAssertions final : public PowerAssertions {
         }
     }
     bool isHeld(std::uint32_t) const override { return false; }
+};
+
+// No portal with global shortcuts and no X server: the desktop's own keyboard settings can run
+// `lumeto toggle` instead.
+class NullGlobalShortcut final : public GlobalShortcut {
+  public:
+    bool isAvailable() override { return false; }
+    void setHandlers(Handlers handlers) override { handlers_ = std::move(handlers); }
+    void bind(const std::string& trigger, const std::string&) override {
+        status_ = {ShortcutStatus::Phase::failed,
+                   {},
+                   "Cannot bind " + trigger +
+                       ": this desktop offers programs no global shortcuts (no desktop portal "
+                       "with GlobalShortcuts, and not an X11 session)"};
+        if (handlers_.statusChanged) {
+            handlers_.statusChanged(status_);
+        }
+    }
+    void unbind() override {
+        if (status_.phase != ShortcutStatus::Phase::unbound) {
+            status_ = {};
+            if (handlers_.statusChanged) {
+                handlers_.statusChanged(status_);
+            }
+        }
+    }
+    ShortcutStatus status() const override { return status_; }
+
+  private:
+    Handlers handlers_;
+    ShortcutStatus status_;
 };
 
 }  // namespace lumeto::linux_platform

@@ -22,9 +22,29 @@ FooterMenuEntry separator() {
     return entry;
 }
 
+void addHotkeyEntries(std::vector<FooterMenuEntry>& menu, const HotkeyMenuState& hotkey) {
+    menu.push_back(separator());
+    if (!hotkey.isAvailable) {
+        menu.push_back(command(FooterCommand::globalShortcutNote,
+                               "For a shortcut, bind \u201Clumeto toggle\u201D in the keyboard "
+                               "settings",
+                               false));
+        return;
+    }
+    FooterMenuEntry shortcut =
+        command(FooterCommand::globalShortcut, "Global Shortcut (" + hotkey.keys + ")", true);
+    shortcut.kind = FooterMenuEntry::Kind::checkToggle;
+    shortcut.isChecked = hotkey.isOn;
+    menu.push_back(std::move(shortcut));
+    if (hotkey.isOn && !hotkey.failure.empty()) {
+        menu.push_back(command(FooterCommand::globalShortcutNote, hotkey.failure, false));
+    }
+}
+
 }  // namespace
 
-Footer makeFooter(const UpdateMenuState& updates, bool offersDebug, bool offersAwayCheck) {
+Footer makeFooter(const UpdateMenuState& updates, bool offersDebug, bool offersAwayCheck,
+                  const std::optional<HotkeyMenuState>& hotkey) {
     Footer footer;
     footer.menu.push_back(command(FooterCommand::about, "About Lumeto", true));
     if (offersAwayCheck) {
@@ -38,6 +58,9 @@ Footer makeFooter(const UpdateMenuState& updates, bool offersDebug, bool offersA
     automatic.kind = FooterMenuEntry::Kind::checkToggle;
     automatic.isChecked = updates.checksAutomatically;
     footer.menu.push_back(std::move(automatic));
+    if (hotkey) {
+        addHotkeyEntries(footer.menu, *hotkey);
+    }
     if (offersDebug) {
         footer.menu.push_back(separator());
         footer.menu.push_back(command(FooterCommand::debug, "Debug\u2026", true));
@@ -45,19 +68,22 @@ Footer makeFooter(const UpdateMenuState& updates, bool offersDebug, bool offersA
     return footer;
 }
 
-FooterMenuModel::FooterMenuModel(FooterActions actions, std::function<UpdateMenuState()> updates)
-    : actions_(std::move(actions)), updates_(std::move(updates)) {}
+FooterMenuModel::FooterMenuModel(FooterActions actions, std::function<UpdateMenuState()> updates,
+                                 std::function<HotkeyMenuState()> hotkey)
+    : actions_(std::move(actions)), updates_(std::move(updates)), hotkey_(std::move(hotkey)) {}
 
 Footer FooterMenuModel::footer() const {
     const UpdateMenuState state = updates_ ? updates_() : UpdateMenuState{};
+    const auto hotkey = hotkey_ ? std::optional(hotkey_()) : std::nullopt;
     return makeFooter(state, static_cast<bool>(actions_.onDebug),
-                      static_cast<bool>(actions_.onAwayCheck));
+                      static_cast<bool>(actions_.onAwayCheck), hotkey);
 }
 
 void FooterMenuModel::choose(FooterCommand which) {
     const UpdateMenuState state = updates_ ? updates_() : UpdateMenuState{};
+    const auto hotkey = hotkey_ ? std::optional(hotkey_()) : std::nullopt;
     const Footer drawn = makeFooter(state, static_cast<bool>(actions_.onDebug),
-                                    static_cast<bool>(actions_.onAwayCheck));
+                                    static_cast<bool>(actions_.onAwayCheck), hotkey);
     bool offered = false;
     for (const FooterMenuEntry& entry : drawn.menu) {
         if (entry.kind != FooterMenuEntry::Kind::separator && entry.command == which) {
@@ -86,6 +112,13 @@ void FooterMenuModel::choose(FooterCommand which) {
             if (actions_.setChecksAutomatically) {
                 actions_.setChecksAutomatically(!state.checksAutomatically);
             }
+            return;
+        case FooterCommand::globalShortcut:
+            if (actions_.setHotkeyOn && hotkey) {
+                actions_.setHotkeyOn(!hotkey->isOn);
+            }
+            return;
+        case FooterCommand::globalShortcutNote:
             return;
         case FooterCommand::debug:
             run(actions_.onDebug);

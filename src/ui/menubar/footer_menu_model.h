@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,26 @@ struct UpdateMenuState {
     bool checksAutomatically = false;
 };
 
-// The commands of the More menu.
-enum class FooterCommand { about, awayCheck, checkForUpdates, checkAutomatically, debug };
+// What the More menu reads of the global shortcut that switches monitoring on or off.
+struct HotkeyMenuState {
+    bool isAvailable = false;  // this desktop lets a program bind a global shortcut
+    bool isOn = false;         // a shortcut is set
+    // The keys: the desktop's own name for them once bound, else the setting (the suggestion
+    // while off).
+    std::string keys;
+    std::string failure;  // why the shortcut set does not work; empty when it does
+};
+
+// The commands of the More menu; `globalShortcutNote` is a line of text, never enabled.
+enum class FooterCommand {
+    about,
+    awayCheck,
+    checkForUpdates,
+    checkAutomatically,
+    globalShortcut,
+    globalShortcutNote,
+    debug
+};
 
 struct FooterMenuEntry {
     enum class Kind { command, checkToggle, separator };
@@ -51,13 +70,14 @@ struct Footer {
 };
 
 // The More menu: About, the "Why do I still show Away?" check when offered, the update commands,
-// and the debug window when offered.
-Footer makeFooter(const UpdateMenuState& updates, bool offersDebug, bool offersAwayCheck = false);
+// the global shortcut's entries when `hotkey` is given, and the debug window when offered.
+Footer makeFooter(const UpdateMenuState& updates, bool offersDebug, bool offersAwayCheck = false,
+                  const std::optional<HotkeyMenuState>& hotkey = std::nullopt);
 
 // What the footer's entries do; the application supplies them. An empty `onDebug` means the
 // menu offers no debug window, an empty `onAwayCheck` no check (the header's nudge warning opens
 // the check through it too). `setChecksAutomatically` writes the updater's automatic-check
-// setting.
+// setting; `setHotkeyOn` turns the global shortcut on or off.
 struct FooterActions {
     std::function<void()> onAbout;
     std::function<void()> onCheckForUpdates;
@@ -65,13 +85,16 @@ struct FooterActions {
     std::function<void()> onQuit;
     std::function<void(bool)> setChecksAutomatically;
     std::function<void()> onAwayCheck;
+    std::function<void(bool)> setHotkeyOn{};
 };
 
 // The footer of the panel: the More menu and Quit. Main thread only.
 class FooterMenuModel {
   public:
-    // `updates` is read each time the menu is drawn or used.
-    FooterMenuModel(FooterActions actions, std::function<UpdateMenuState()> updates);
+    // `updates` and `hotkey` are read each time the menu is drawn or used; without `hotkey` the
+    // menu has no shortcut entries.
+    FooterMenuModel(FooterActions actions, std::function<UpdateMenuState()> updates,
+                    std::function<HotkeyMenuState()> hotkey = {});
 
     Footer footer() const;
     // Runs the entry's action when the menu offers it enabled; otherwise does nothing.
@@ -81,6 +104,7 @@ class FooterMenuModel {
   private:
     FooterActions actions_;
     std::function<UpdateMenuState()> updates_;
+    std::function<HotkeyMenuState()> hotkey_;
 };
 
 }  // namespace lumeto::ui

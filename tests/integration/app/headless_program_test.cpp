@@ -128,6 +128,7 @@ TEST_F(HeadlessProgram, StartsInOrderHoldsAnInhibitorAndStopsCleanlyOnSigterm) {
     EXPECT_THAT(lines, ElementsAre("[INFO] Lumeto: Idle time source: XSync IDLETIME",
                                    "[INFO] Lumeto: Input backend: XTest",
                                    "[INFO] Lumeto: Sleep inhibitor: logind",
+                                   "[INFO] Lumeto: Global shortcut: X11 key grab",
                                    "[INFO] Lumeto: Background monitoring stopped",
                                    "[INFO] Lumeto: Background monitoring started",
                                    StartsWith("[INFO] Lumeto: User is active (idle: "),
@@ -177,6 +178,9 @@ TEST_F(HeadlessProgram, WithoutDisplayOrDesktopServicesItStillRunsAndSaysWhy) {
     EXPECT_EQ(lines[0], "[INFO] Lumeto: Idle time source: none (idle time reads 0)");
     EXPECT_EQ(lines[1], "[INFO] Lumeto: Input backend: none (no X server with XTest)");
     EXPECT_EQ(lines[2], "[INFO] Lumeto: Sleep inhibitor: logind");
+    EXPECT_EQ(lines[3],
+              "[INFO] Lumeto: Global shortcut: none (bind `lumeto toggle` in the desktop's "
+              "keyboard settings)");
     EXPECT_THAT(lines, ::testing::Contains(HasSubstr("[ERROR] Lumeto: No idle time source")));
     EXPECT_EQ(lines.back(), "[INFO] Lumeto: User is active (idle: 0s)");
     const int status = program_->stop(SIGTERM);

@@ -173,5 +173,80 @@ TEST(FooterMenuTest, WithoutAnUpdaterTheUpdateEntriesAreDisabled) {
     EXPECT_TRUE(quit);
 }
 
+std::vector<std::string> titlesOf(const Footer& footer) {
+    std::vector<std::string> titles;
+    for (const FooterMenuEntry& entry : footer.menu) {
+        titles.push_back(entry.title);
+    }
+    return titles;
+}
+
+TEST(FooterMenuTest, TheGlobalShortcutEntryFollowsItsState) {
+    const std::string help =
+        "For a shortcut, bind \u201Clumeto toggle\u201D in the keyboard settings";
+    struct Case {
+        const char* what;
+        ui::HotkeyMenuState hotkey;
+        std::vector<std::string> shortcutEntries;  // after the update entries' separator
+        bool checked;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"off",
+              {true, false, "Ctrl+Alt+Shift+L", ""},
+              {"Global Shortcut (Ctrl+Alt+Shift+L)"},
+              false},
+             {"on", {true, true, "Meta+F9", ""}, {"Global Shortcut (Meta+F9)"}, true},
+             {"refused",
+              {true, true, "Ctrl+Alt+Shift+L", "Cannot grab Ctrl+Alt+Shift+L: taken"},
+              {"Global Shortcut (Ctrl+Alt+Shift+L)", "Cannot grab Ctrl+Alt+Shift+L: taken"},
+              true},
+             {"no way to bind one here", {false, false, "Ctrl+Alt+Shift+L", ""}, {help}, false},
+             {"set, but no way here",
+              {false, true, "Ctrl+Alt+Shift+L", "Cannot bind Ctrl+Alt+Shift+L: none"},
+              {help},
+              false},
+         }) {
+        SCOPED_TRACE(c.what);
+        const Footer footer = ui::makeFooter({true, true, true}, true, false, c.hotkey);
+        std::vector<std::string> expected{"About Lumeto", "", "Check for Updates\u2026",
+                                          "Check Automatically", ""};
+        expected.insert(expected.end(), c.shortcutEntries.begin(), c.shortcutEntries.end());
+        expected.insert(expected.end(), {"", "Debug\u2026"});
+        EXPECT_EQ(titlesOf(footer), expected);
+
+        const FooterMenuEntry& first = footer.menu.at(5);
+        EXPECT_EQ(first.kind, c.hotkey.isAvailable ? Kind::checkToggle : Kind::command);
+        EXPECT_EQ(first.isEnabled, c.hotkey.isAvailable);
+        EXPECT_EQ(first.isChecked, c.checked);
+        if (c.shortcutEntries.size() > 1) {
+            EXPECT_FALSE(footer.menu.at(6).isEnabled);  // the reason is text, not a command
+        }
+    }
+}
+
+TEST(FooterMenuTest, ChoosingTheGlobalShortcutTurnsItTheOtherWay) {
+    Recorder recorder;
+    ui::HotkeyMenuState hotkey{true, false, "Ctrl+Alt+Shift+L", ""};
+    std::vector<bool> asked;
+    ui::FooterActions actions = recorder.actions(false);
+    actions.setHotkeyOn = [&](bool on) {
+        asked.push_back(on);
+        hotkey.isOn = on;
+    };
+    FooterMenuModel model(
+        std::move(actions), [&recorder] { return recorder.state; }, [&hotkey] { return hotkey; });
+
+    model.choose(FooterCommand::globalShortcut);
+    model.choose(FooterCommand::globalShortcut);
+    model.choose(FooterCommand::globalShortcutNote);  // text only
+    hotkey.isAvailable = false;
+    model.choose(FooterCommand::globalShortcut);  // not offered here
+    EXPECT_EQ(asked, (std::vector<bool>{true, false}));
+
+    // Without the shortcut's state the menu has no entry for it.
+    const Footer plain = recorder.model(false).footer();
+    EXPECT_EQ(titlesOf(plain).size(), 4u);
+}
+
 }  // namespace
 }  // namespace lumeto::testing

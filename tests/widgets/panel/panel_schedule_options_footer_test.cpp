@@ -21,6 +21,7 @@
 
 #include "support/screenshots.h"
 #include "support/widgets/panel_rig.h"
+#include "ui/menubar/global_hotkey.h"
 #include "ui/qt/panel/footer_view.h"
 #include "ui/qt/panel/option_row.h"
 #include "ui/qt/panel/options_view.h"
@@ -608,6 +609,56 @@ TEST_F(FooterViewTest, MenuIsRebuiltEachTimeItOpensAndRunsTheActions) {
     entry(menu, "Check Automatically")->trigger();
     EXPECT_EQ(automaticSettings, (std::vector<bool>{true, false}));
     EXPECT_EQ(quits, 0);
+}
+
+TEST_F(FooterViewTest, TheGlobalShortcutEntryTurnsItOnAndFollowsTheDesktop) {
+    FakeGlobalShortcut shortcut;
+    shortcut.answerAtOnce = false;  // the desktop answers later
+    ui::GlobalHotkey hotkey(shortcut, true, *engine, defaults, logs.log);
+    hotkey.start();
+    actions.setHotkeyOn = [&hotkey](bool on) { hotkey.setOn(on); };
+    ui::PanelContext& panel = context();
+    panel.hotkey = [&hotkey] { return hotkey.menuState(); };
+    panel.hotkeyAnnouncer = &hotkey.announcer();
+    ui::FooterView footer(panel);
+
+    QMenu* menu = openMenu(footer);
+    QAction* shortcutEntry = entry(menu, "Global Shortcut (Ctrl+Alt+Shift+L)");
+    ASSERT_NE(shortcutEntry, nullptr);
+    EXPECT_TRUE(shortcutEntry->isCheckable());
+    EXPECT_FALSE(shortcutEntry->isChecked());
+    shortcutEntry->trigger();
+    EXPECT_EQ(shortcut.binds, (std::vector<std::string>{"Ctrl+Alt+Shift+L"}));
+
+    // The desktop binds other keys; the open menu is redrawn with them.
+    shortcut.report({ShortcutStatus::Phase::bound, "Meta+F9", {}});
+    loop.runPending();
+    shortcutEntry = entry(menu, "Global Shortcut (Meta+F9)");
+    ASSERT_NE(shortcutEntry, nullptr);
+    EXPECT_TRUE(shortcutEntry->isChecked());
+
+    // A refusal shows under it, as text.
+    shortcut.report({ShortcutStatus::Phase::failed, {}, "Cannot grab: taken"});
+    loop.runPending();
+    QAction* reason = entry(menu, "Cannot grab: taken");
+    ASSERT_NE(reason, nullptr);
+    EXPECT_FALSE(reason->isEnabled());
+
+    entry(menu, "Global Shortcut (Ctrl+Alt+Shift+L)")->trigger();
+    EXPECT_EQ(hotkey.keys(), "");
+}
+
+TEST_F(FooterViewTest, WithoutGlobalShortcutsTheMenuSaysWhereToBindOne) {
+    FakeGlobalShortcut shortcut;
+    ui::GlobalHotkey hotkey(shortcut, false, *engine, defaults, logs.log);
+    ui::PanelContext& panel = context();
+    panel.hotkey = [&hotkey] { return hotkey.menuState(); };
+    ui::FooterView footer(panel);
+    QAction* note =
+        entry(openMenu(footer),
+              "For a shortcut, bind \u201Clumeto toggle\u201D in the keyboard settings");
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(note->isEnabled());
 }
 
 TEST_F(FooterViewTest, MoreButtonIsABorderlessMenuWithoutArrow) {

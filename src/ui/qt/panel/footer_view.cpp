@@ -27,7 +27,7 @@ int moreSymbolSize(TextStyle style) {
 }  // namespace
 
 FooterView::FooterView(PanelContext& context, QWidget* parent)
-    : QWidget(parent), model_(context.footerActions, context.updates) {
+    : QWidget(parent), model_(context.footerActions, context.updates, context.hotkey) {
     const Footer footer = model_.footer();
     const FooterLayout& layout = footer.layout;
 
@@ -77,6 +77,10 @@ FooterView::FooterView(PanelContext& context, QWidget* parent)
     if (context.updatesAnnouncer != nullptr) {
         relay_ = std::make_unique<ChangeRelay>(context.mainQueue, [this] { rebuildMenu(); });
         relay_->observe(*context.updatesAnnouncer);
+    }
+    if (context.hotkeyAnnouncer != nullptr) {
+        hotkeyRelay_ = std::make_unique<ChangeRelay>(context.mainQueue, [this] { rebuildMenu(); });
+        hotkeyRelay_->observe(*context.hotkeyAnnouncer);
     }
 }
 

@@ -40,6 +40,11 @@ struct PanelContext {
     // The warning banner shown while the input permission is missing, in the words of this
     // session's input path.
     AccessibilityBanner permissionBanner{};
+    // The global shortcut's state, read each time the More menu is drawn; empty: the menu has
+    // no shortcut entries. `footerActions.setHotkeyOn` turns it on or off.
+    std::function<HotkeyMenuState()> hotkey{};
+    // Announces before the shortcut's state changes; may be null.
+    Announcer* hotkeyAnnouncer = nullptr;
 };
 
 }  // namespace lumeto::ui
