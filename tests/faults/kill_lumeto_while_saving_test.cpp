@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -211,8 +212,9 @@ TEST_F(LumetoKilledWhileSaving, SigtermRightAfterAChangeKeepsIt) {
     const QDBusMessage statistics = bus.call(QDBusMessage::createMethodCall(
         service, objectPath, interface, QStringLiteral("GetStatistics")));
     ASSERT_EQ(statistics.type(), QDBusMessage::ReplyMessage);
-    const qlonglong counted =
-        statistics.arguments().value(0).toMap().value(QStringLiteral("awaySaves")).toLongLong();
+    const qlonglong counted = qdbus_cast<QVariantMap>(statistics.arguments().value(0))
+                                  .value(QStringLiteral("awaySaves"))
+                                  .toLongLong();
     EXPECT_EQ(counted, 4);  // the start and three enables
 
     const int status = program->stop(SIGTERM);
