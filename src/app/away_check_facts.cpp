@@ -25,7 +25,11 @@ ui::TeamsClient installedTeamsClient(Workspace& workspace) {
     if (file == "com.github.IsmaelMartinez.teams_for_linux.desktop") {
         return ui::TeamsClient::teamsForLinuxFlatpak;
     }
-    return ui::TeamsClient::classicTeams;
+    if (file == "teams.desktop") {
+        return ui::TeamsClient::classicTeams;
+    }
+    // Any other entry is one a browser wrote for Teams installed as a site.
+    return ui::TeamsClient::webApp;
 }
 
 bool isTeamsRunning(Workspace& workspace) {

@@ -14,6 +14,7 @@
 #include "gui/support/tray_desktop.h"
 #include "gui/tray_program.h"
 #include "support/integration/dbus_mock.h"
+#include "support/integration/wait_with_events.h"
 
 namespace lumeto::testing {
 namespace {
@@ -60,7 +61,7 @@ bool clickFirstRunButton(const TrayDesktop& desktop, const WindowGeometry& windo
 std::string grabOnceChanged(const TrayDesktop& desktop, const std::string& name,
                             const WindowGeometry& area, const QImage& before) {
     std::string shot;
-    pollUntil([&] {
+    waitUntilWithEvents([&] {
         shot = grabWhenDrawn(desktop.display(), name, area);
         return !shot.empty() && QImage(QString::fromStdString(shot)) != before;
     });
@@ -129,7 +130,7 @@ TEST_F(TrayFallback, FirstRunWithoutATrayThenThePanelWindowThatKeepsLumetoRunnin
         desktop.windows().requestClose(panel);
         ASSERT_TRUE(desktop.waitForNoWindow("Lumeto"));
         EXPECT_TRUE(program->isRunning()) << "closing the window quit Lumeto";
-        ASSERT_TRUE(pollUntil([&] { return !notificationSummaries(daemon).empty(); }));
+        ASSERT_TRUE(waitUntilWithEvents([&] { return !notificationSummaries(daemon).empty(); }));
         EXPECT_EQ(notificationSummaries(daemon),
                   std::vector<std::string>{"Lumeto is still running"});
 

@@ -167,6 +167,8 @@ std::string teamsName(TeamsClient client) {
             return "teams-for-linux (Flatpak)";
         case TeamsClient::classicTeams:
             return "Microsoft Teams (classic)";
+        case TeamsClient::webApp:
+            return "The Microsoft Teams web app";
         case TeamsClient::none:
             break;
     }

@@ -26,7 +26,8 @@ struct AwayCheckRow {
     bool operator==(const AwayCheckRow&) const = default;
 };
 
-enum class TeamsClient { none, teamsForLinux, teamsForLinuxFlatpak, classicTeams };
+// `webApp`: a browser's entry for Teams installed as a site (Chromium, Chrome, Edge).
+enum class TeamsClient { none, teamsForLinux, teamsForLinuxFlatpak, classicTeams, webApp };
 
 // What the check looks at, gathered from the engine and the ports (or, on the command line,
 // from this desktop's services directly).

@@ -22,8 +22,8 @@ TEST(LogindInhibitorList, ListsWhatLogindHoldsAndFindsLumetosOwn) {
     EXPECT_TRUE(empty->empty());
 
     linux_platform::LogindInhibitor inhibitor(adapterBus(systemBus));
-    const auto held = inhibitor.create(AssertionType::preventUserIdleSystemSleep,
-                                       PowerAssertions::levelOn, "Lumeto: Preventing system sleep");
+    const AssertionResult held = createNow(inhibitor, AssertionType::preventUserIdleSystemSleep,
+                                           "Lumeto: Preventing system sleep");
     ASSERT_EQ(held.code, 0);
 
     const auto listed = listLogindInhibitors(adapterBus(systemBus));
@@ -38,7 +38,7 @@ TEST(LogindInhibitorList, ListsWhatLogindHoldsAndFindsLumetosOwn) {
     EXPECT_TRUE(listsLumetoInhibitor(*listed, entry.uid));
     EXPECT_FALSE(listsLumetoInhibitor(*listed, entry.uid + 1));
 
-    EXPECT_EQ(inhibitor.release(held.id), 0);
+    EXPECT_EQ(releaseNow(inhibitor, held.id), 0);
     EXPECT_TRUE(eventually([&] {
         const auto now = listLogindInhibitors(adapterBus(systemBus));
         return now && !listsLumetoInhibitor(*now, entry.uid);

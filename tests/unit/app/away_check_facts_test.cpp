@@ -8,6 +8,7 @@
 #include "power/sleep_preventer.h"
 #include "support/fake_platform.h"
 #include "support/log_capture.h"
+#include "support/virtual_run_loop.h"
 
 namespace lumeto::testing {
 namespace {
@@ -24,6 +25,9 @@ TEST(AwayCheckFacts, TheTeamsClientIsTheOneItsDesktopFileNames) {
          "com.github.IsmaelMartinez.teams_for_linux.desktop",
          ui::TeamsClient::teamsForLinuxFlatpak},
         {"/usr/share/applications/teams.desktop", ui::TeamsClient::classicTeams},
+        {"/home/u/.local/share/applications/"
+         "chrome-cifhbcnohmdccbgoicgdjpfamggdegmo-Default.desktop",
+         ui::TeamsClient::webApp},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.location);
@@ -69,9 +73,13 @@ TEST(AwayCheckFacts, TheSleepRowNamesWhatHoldsTheInhibitorNow) {
             launcher.failure = "systemd-inhibit: not found";
         }
         LogCapture logs;
-        SleepPreventer preventer(assertions, launcher, logs.log);
+        VirtualRunLoop loop;
+        SleepPreventer preventer(assertions, launcher, loop, loop, logs.log);
         if (c.started) {
             preventer.start(PreventionMode::systemOnly);
+            // The service's answer, and the process's first second.
+            loop.runPending();
+            loop.advance(SleepPreventer::keepAwakeProbationSeconds);
         }
         EXPECT_EQ(heldInhibitor(preventer, "logind"), c.held);
     }

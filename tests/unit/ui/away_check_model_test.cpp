@@ -165,6 +165,8 @@ TEST(AwayCheckModel, EachCauseGivesItsRowItsMarkFindingAndAdvice) {
          true},
         {"the Flatpak, running", [](auto& f) { f.teams = TeamsClient::teamsForLinuxFlatpak; },
          "Teams", CheckMark::green, "teams-for-linux (Flatpak) is running.", true},
+        {"the web app, running", [](auto& f) { f.teams = TeamsClient::webApp; }, "Teams",
+         CheckMark::green, "The Microsoft Teams web app is running.", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -143,7 +143,7 @@ TEST_F(TrayAwayCheckTest, TheHeaderWarnsWhileTheLastNudgeWasIgnoredAndOpensTheCh
     EXPECT_TRUE(warning->isVisible());
     EXPECT_EQ(warning->findChild<QLabel*>(QStringLiteral("nudgeWarningText"))->text(),
               QStringLiteral("Your desktop ignored the last nudge"));
-    saveScreenshot(controller.panelPopup(), "tray_panel_nudge_ignored.png");
+    EXPECT_TRUE(saveScreenshot(controller.panelPopup(), "tray_panel_nudge_ignored.png"));
 
     nudge(true);
     EXPECT_FALSE(warning->isVisible());

@@ -27,7 +27,8 @@ struct UpdateRig : PanelRig {
                              .publicKeyBase64 = configured ? key.publicKeyBase64() : "",
                              .version = "120",
                              .shortVersion = "1.2",
-                             .distributionPackage = distributionPackage};
+                             .distributionPackage = distributionPackage,
+                             .deadlines = {}};
     }
 
     // Builds the dialog and the updater, and starts the updater.
