@@ -16,11 +16,14 @@ class PanelFocusOnWayland : public ::testing::TestWithParam<CompositorKind> {
   protected:
     std::unique_ptr<SpawnedProcess> client(HeadlessCompositor& compositor, const char* mode) {
         SpawnedProcess::Options options;
-        options.environment = {{"WAYLAND_DISPLAY", compositor.socketPath()},
-                               {"XDG_RUNTIME_DIR", compositor.runtimeDir()},
-                               {"DBUS_SESSION_BUS_ADDRESS", compositor.sessionBusAddress()},
-                               {"QT_QPA_PLATFORM", "wayland"},
-                               {"QT_WAYLAND_SHELL_INTEGRATION", "xdg-shell"}};
+        options.environment = {
+            {"WAYLAND_DISPLAY", compositor.socketPath()},
+            {"XDG_RUNTIME_DIR", compositor.runtimeDir()},
+            {"DBUS_SESSION_BUS_ADDRESS", compositor.sessionBusAddress()},
+            {"QT_QPA_PLATFORM", "wayland"},
+            {"QT_WAYLAND_SHELL_INTEGRATION", "xdg-shell"},
+            // In sanitizer builds: Qt's own leaks are not the probe's.
+            {"LSAN_OPTIONS", std::string("suppressions=") + LUMETO_LSAN_SUPPRESSIONS}};
         options.unsetEnvironment = {"DISPLAY"};
         options.captureStdout = true;
         return std::make_unique<SpawnedProcess>(
