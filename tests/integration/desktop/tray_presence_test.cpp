@@ -35,7 +35,7 @@ bool deliverUntil(const std::function<bool()>& condition,
 }
 
 // The test as an XEmbed tray manager on the display: owns _NET_SYSTEM_TRAY_S0 with a window of
-// its own and announces itself on the root window, as the system tray specification asks.
+// its own and announces itself with a MANAGER message on the root window, as a tray host does.
 class TrayManager {
   public:
     explicit TrayManager(const std::string& display) : display_(XOpenDisplay(display.c_str())) {

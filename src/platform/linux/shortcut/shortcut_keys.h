@@ -21,8 +21,8 @@ struct ShortcutKeys {
     // The combination in the settings' form, modifiers in a fixed order and a single letter in
     // capitals: "Ctrl+Alt+Shift+L".
     std::string text() const;
-    // The form of the XDG shortcuts specification that the desktop portal takes as a preferred
-    // trigger: "CTRL+ALT+SHIFT+l".
+    // The form the desktop portal takes as a preferred trigger (modifiers in capitals, the key
+    // as its keysym name): "CTRL+ALT+SHIFT+l".
     std::string portalTrigger() const;
 };
 
