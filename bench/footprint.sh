@@ -287,6 +287,8 @@ if ! "${headless_env[@]}" "$lumeto" status >"$work/status.out" 2>&1; then
     exit 1
 fi
 read -r status_wall status_cpu < <(time_runs "${headless_env[@]}" "$timer" exit "$lumeto" status)
+# A command loads nothing after start, so what the dynamic loader maps at start is all it maps.
+status_libraries="$("${headless_env[@]}" ldd "$lumeto" | grep -c '=> /')"
 
 ticks="$(getconf CLK_TCK)"
 
@@ -368,7 +370,7 @@ echo "  lumeto tray      $tray_start / $tray_start_cpu    (exec to the icon's do
 echo "  qt_tray_floor    $qt_start / $qt_start_cpu"
 echo "  lumeto headless  $headless_start / $headless_start_cpu    (exec to the first line)"
 echo "  xlib_floor       $floor_start / $floor_start_cpu"
-echo "  lumeto status    $status_wall / $status_cpu    (exec to exit)"
+echo "  lumeto status    $status_wall / $status_cpu    (exec to exit; $status_libraries shared objects)"
 echo "Ratios (goal in brackets; on a loaded machine the CPU figures are the steadier):"
 echo "  tray PSS / bare Qt tray PSS            $(ratio "$pss_lumeto_tray" "$pss_qt_tray_floor") (<= 1.2)"
 echo "  tray start-up / bare Qt tray start-up  $(ratio "$tray_start" "$qt_start") wall," \

@@ -10,7 +10,7 @@
 #include "app/doctor_command.h"
 #include "app/headless_app.h"
 #include "app/single_instance.h"
-#include "app/tray_app.h"
+#include "app/tray_module.h"
 
 namespace {
 
@@ -92,10 +92,12 @@ int main(int argc, char** argv) {
     }
 
     if (!command.headless && hasDisplay()) {
-        // Qt ends the process when no display can be opened, so ask before it is loaded.
+        // The tray interface is a module of its own, loaded only here. It asks whether a display
+        // opens before Qt's GUI is started (Qt would end the process otherwise).
         std::string cannotOpen;
-        if (lumeto::canOpenDisplay(cannotOpen)) {
-            return lumeto::runTrayApp(argc, argv);
+        const int trayExit = lumeto::runTrayModule(argc, argv, cannotOpen);
+        if (trayExit != lumeto::trayNotRun) {
+            return trayExit;
         }
         std::fprintf(stderr, "lumeto: %s; running headless.\n", cannotOpen.c_str());
     }

@@ -25,11 +25,11 @@
 #include "app/termination_signals.h"
 #include "app/update_config.h"
 #include "app/update_dialog_on_demand.h"
+#include "app/update_transport_on_demand.h"
 #include "base/log.h"
 #include "format/display_formatters.h"
 #include "platform/linux/desktop/desktop_notifications.h"
 #include "platform/linux/desktop/tray_presence.h"
-#include "platform/linux/update/qt_update_transport.h"
 #include "platform/linux/update/xdg_download_folder.h"
 #include "platform/linux/x11/x11_display.h"
 #include "system/update/update_url_policy.h"
@@ -264,7 +264,8 @@ int runTrayApp(int& argc, char** argv) {
     // Software updates: the dialog, the transport and the download folder live as long as the
     // updater, which is declared after them and so goes first.
     const UpdaterConfig updateConfig = updaterConfigFromBuild();
-    linux_platform::QtUpdateTransport updateTransport(isAllowedUpdateURL);
+    // The network module is loaded at the first fetch.
+    UpdateTransportOnDemand updateTransport(isAllowedUpdateURL, services.mainQueue());
     linux_platform::XdgDownloadFolder updateDownloads =
         linux_platform::XdgDownloadFolder::forCurrentUser();
     UpdateDialogOnDemand updateDialog(updateConfig.shortVersion, services.workspace());

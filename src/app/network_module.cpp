@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: MIT
+// The network module's entry (built into lumeto-network.so only).
+#include "app/network_module.h"
+
+#include "platform/linux/update/qt_update_transport.h"
+
+#ifndef LUMETO_VERSION
+#define LUMETO_VERSION ""
+#endif
+
+namespace {
+
+std::unique_ptr<lumeto::UpdateTransport> makeUpdateTransport(
+    lumeto::UpdateAddressPolicy isAllowed) {
+    return std::make_unique<lumeto::linux_platform::QtUpdateTransport>(std::move(isAllowed));
+}
+
+constexpr lumeto::NetworkModule networkModule{LUMETO_VERSION, &makeUpdateTransport};
+
+}  // namespace
+
+extern "C" const lumeto::NetworkModule* lumeto_network_module_v1() {
+    return &networkModule;
+}

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: MIT
+// The tray module's entry (built into lumeto-tray.so only).
+#include "app/tray_module.h"
+
+#include "app/tray_app.h"
+
+#ifndef LUMETO_VERSION
+#define LUMETO_VERSION ""
+#endif
+
+namespace {
+
+int runIfDisplayOpens(int& argc, char** argv, std::string& cannotOpen) {
+    if (!lumeto::canOpenDisplay(cannotOpen)) {
+        return lumeto::trayNotRun;
+    }
+    return lumeto::runTrayApp(argc, argv);
+}
+
+constexpr lumeto::TrayModule trayModule{LUMETO_VERSION, &runIfDisplayOpens};
+
+}  // namespace
+
+extern "C" const lumeto::TrayModule* lumeto_tray_module_v1() {
+    return &trayModule;
+}

@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: MIT
+#include "app/update_transport_on_demand.h"
+
+#include <utility>
+
+#include "app/network_module.h"
+#include "app/private_module.h"
+
+namespace lumeto {
+
+std::unique_ptr<UpdateTransport> loadUpdateTransport(UpdateAddressPolicy isAllowed,
+                                                     std::string& whyNot) {
+    const auto* network = static_cast<const NetworkModule*>(
+        loadPrivateModule("lumeto-network.so", "lumeto_network_module_v1", whyNot));
+    if (network == nullptr) {
+        return nullptr;
+    }
+    return network->makeUpdateTransport(std::move(isAllowed));
+}
+
+UpdateTransportOnDemand::UpdateTransportOnDemand(UpdateAddressPolicy isAllowed,
+                                                 MainQueue& mainQueue)
+    : isAllowed_(std::move(isAllowed)), mainQueue_(mainQueue) {}
+
+UpdateTransportOnDemand::~UpdateTransportOnDemand() = default;
+
+void UpdateTransportOnDemand::fetch(const std::string& url, std::uint64_t maxBytes,
+                                    std::chrono::milliseconds deadline,
+                                    std::function<void(FetchResult)> done) {
+    if (!transport_) {
+        std::string whyNot;
+        transport_ = loadUpdateTransport(isAllowed_, whyNot);
+        if (!transport_) {
+            mainQueue_.post([done = std::move(done), whyNot] {
+                done(FetchResult::failure("The network part of Lumeto could not be loaded (" +
+                                          whyNot + ")."));
+            });
+            return;
+        }
+    }
+    transport_->fetch(url, maxBytes, deadline, std::move(done));
+}
+
+}  // namespace lumeto
