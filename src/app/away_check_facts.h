@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "app/linux_services.h"
+#include "base/export.h"
 #include "ui/check/away_check_model.h"
 
 namespace lumeto {
@@ -17,7 +18,7 @@ ui::AwayCheckFacts awayCheckFacts(LinuxServices& services, bool lumetoRunning);
 // The desktop's part of the check inside the running Lumeto (the check window): the sources
 // and the inhibitor it holds now, whether logind still lists that inhibitor, Teams. The engine's
 // part is laid over it by the window (ui::withEngineFacts).
-ui::AwayCheckFacts runningAwayCheckFacts(LinuxServices& services);
+LUMETO_EXPORT ui::AwayCheckFacts runningAwayCheckFacts(LinuxServices& services);
 
 // Which Teams client the workspace finds for the Teams identifiers.
 ui::TeamsClient installedTeamsClient(Workspace& workspace);

@@ -6,6 +6,7 @@
 
 #include "app/bus/lumeto_bus_object.h"
 #include "app/linux_services.h"
+#include "base/export.h"
 #include "base/log.h"
 
 namespace lumeto {
@@ -14,7 +15,7 @@ namespace lumeto {
 // `services` started. Only the holder of the single-instance lock calls this. Without a session
 // bus, or when the name is taken, Lumeto runs on without it and logs one warning. `showPanel`
 // is empty for the headless engine.
-std::unique_ptr<bus::LumetoBusObject> openBusFrontDoor(LinuxServices& services, Log& log,
-                                                       std::function<void()> showPanel);
+LUMETO_EXPORT std::unique_ptr<bus::LumetoBusObject> openBusFrontDoor(
+    LinuxServices& services, Log& log, std::function<void()> showPanel);
 
 }  // namespace lumeto

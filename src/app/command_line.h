@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/cli/cli_command.h"
+#include "base/export.h"
 
 namespace lumeto {
 
@@ -19,8 +20,8 @@ struct CommandLine {
 };
 
 // Reads the program's arguments (without the program name).
-CommandLine parseCommandLine(const std::vector<std::string>& arguments);
+LUMETO_EXPORT CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
-std::string usageText();
+LUMETO_EXPORT std::string usageText();
 
 }  // namespace lumeto

@@ -9,6 +9,7 @@
 #include "app/linux_backends.h"
 #include "base/calendar.h"
 #include "base/clock.h"
+#include "base/export.h"
 #include "base/log.h"
 #include "base/plist_file_store.h"
 #include "base/random_source.h"
@@ -34,7 +35,7 @@ namespace lumeto {
 // Everything the program runs on, built from this desktop's real services: the composition
 // root. Make it on the Qt main thread after the application object exists. shutdown() ends
 // the engine in order (simulation worker first, then monitoring, releasing sleep prevention).
-class LinuxServices {
+class LUMETO_EXPORT LinuxServices {
   public:
     explicit LinuxServices(Log& log);
     ~LinuxServices();

@@ -19,6 +19,6 @@ constexpr lumeto::NetworkModule networkModule{LUMETO_VERSION, &makeUpdateTranspo
 
 }  // namespace
 
-extern "C" const lumeto::NetworkModule* lumeto_network_module_v1() {
+extern "C" LUMETO_EXPORT const lumeto::NetworkModule* lumeto_network_module_v1() {
     return &networkModule;
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "base/export.h"
 #include "platform/update_transport.h"
 
 namespace lumeto {
@@ -22,4 +23,4 @@ std::unique_ptr<UpdateTransport> loadUpdateTransport(UpdateAddressPolicy isAllow
 }  // namespace lumeto
 
 // The module's entry: its table.
-extern "C" const lumeto::NetworkModule* lumeto_network_module_v1();
+extern "C" LUMETO_EXPORT const lumeto::NetworkModule* lumeto_network_module_v1();

@@ -3,18 +3,21 @@
 
 #include <string>
 
+#include "base/export.h"
+
 namespace lumeto {
 
 // Parts of the program that only some runs need (the tray interface, the network transport of
 // software updates) are modules in a private folder: <the executable's folder>/../<libdir>/lumeto,
 // the same place in the build tree as when installed. The folder is found from the executable's
 // own path (/proc/self/exe), never from the environment.
-std::string privateModuleFolder(std::string& whyNot);
+LUMETO_EXPORT std::string privateModuleFolder(std::string& whyNot);
 
 // Loads `fileName` from that folder and calls its entry `entrySymbol`, a function taking nothing
 // and returning the module's table; the table's first member is the version the module was
 // built as, which must be this program's. Returns the table, or null with the reason in `whyNot`.
 // A loaded module stays loaded until the process ends.
-const void* loadPrivateModule(const char* fileName, const char* entrySymbol, std::string& whyNot);
+LUMETO_EXPORT const void* loadPrivateModule(const char* fileName, const char* entrySymbol,
+                                            std::string& whyNot);
 
 }  // namespace lumeto

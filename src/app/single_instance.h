@@ -4,11 +4,13 @@
 #include <optional>
 #include <string>
 
+#include "base/export.h"
+
 namespace lumeto {
 
 // One Lumeto per user: an exclusive lock on a file in the user's runtime folder, held for the
 // life of the process and released by the system when it ends, however it ends.
-class SingleInstance {
+class LUMETO_EXPORT SingleInstance {
   public:
     // Takes the lock, or explains in `error` why not (another instance, with its process id).
     // `heldByAnother`, when given, tells whether another instance holds it (rather than the

@@ -21,6 +21,6 @@ constexpr lumeto::TrayModule trayModule{LUMETO_VERSION, &runIfDisplayOpens};
 
 }  // namespace
 
-extern "C" const lumeto::TrayModule* lumeto_tray_module_v1() {
+extern "C" LUMETO_EXPORT const lumeto::TrayModule* lumeto_tray_module_v1() {
     return &trayModule;
 }

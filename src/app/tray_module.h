@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "base/export.h"
+
 namespace lumeto {
 
 // The tray interface (Qt Widgets and Gui) is a module the program loads only when it will show
@@ -18,9 +20,9 @@ inline constexpr int trayNotRun = -1;
 
 // Runs the tray app from its module; trayNotRun with the reason when the module cannot be loaded
 // or no display can be opened.
-int runTrayModule(int& argc, char** argv, std::string& whyNot);
+LUMETO_EXPORT int runTrayModule(int& argc, char** argv, std::string& whyNot);
 
 }  // namespace lumeto
 
 // The module's entry: its table.
-extern "C" const lumeto::TrayModule* lumeto_tray_module_v1();
+extern "C" LUMETO_EXPORT const lumeto::TrayModule* lumeto_tray_module_v1();

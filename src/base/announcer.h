@@ -6,12 +6,14 @@
 #include <map>
 #include <memory>
 
+#include "base/export.h"
+
 namespace lumeto {
 
 class Announcer;
 
 // Keeps a subscription alive; destroying or resetting it unsubscribes.
-class Subscription {
+class LUMETO_EXPORT Subscription {
   public:
     Subscription() = default;
     Subscription(std::weak_ptr<std::map<std::uint64_t, std::function<void()>>> table,

@@ -6,13 +6,15 @@
 #include <string>
 #include <string_view>
 
+#include "base/export.h"
+
 namespace lumeto {
 
 enum class LogLevel { info, warning, error };
 
 // Diagnostic lines, one per call, no timestamp. Product lines read
 // "[LEVEL] Lumeto: message"; a few components write plain lines. Safe from any thread.
-class Log {
+class LUMETO_EXPORT Log {
   public:
     using Sink = std::function<void(std::string_view line)>;
 

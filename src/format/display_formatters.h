@@ -6,12 +6,13 @@
 
 #include "base/calendar.h"
 #include "base/clock.h"
+#include "base/export.h"
 
 namespace lumeto {
 
 // The short time, duration and age texts of the interface. Pure functions of their
 // arguments, the present moment and the user's calendar and locale.
-class DisplayFormatters {
+class LUMETO_EXPORT DisplayFormatters {
   public:
     DisplayFormatters(const Calendar& calendar, const Clock& clock);
 

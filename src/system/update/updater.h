@@ -8,6 +8,7 @@
 #include "base/announcer.h"
 #include "base/clock.h"
 #include "base/defaults_store.h"
+#include "base/export.h"
 #include "base/log.h"
 #include "base/main_queue.h"
 #include "platform/download_folder.h"
@@ -32,7 +33,7 @@ struct UpdaterConfig {
 
 // The software-update service: reads the signed feed, verifies archives with the build's
 // public key and drives the standard dialog. Observable through `announcer()`. Main thread.
-class Updater {
+class LUMETO_EXPORT Updater {
   public:
     Updater(UpdaterConfig config, UpdateTransport& transport, DownloadFolder& downloads,
             UpdateUserInterface& dialog, Workspace& workspace, DefaultsStore& defaults,

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/export.h"
 #include "engine/nudge_verification.h"
 #include "platform/idle_time_source.h"
 
@@ -80,6 +81,6 @@ AwayCheck awayCheck(const AwayCheckFacts& facts);
 std::string awayCheckReport(const AwayCheck& check, const std::string& homeFolder);
 
 // "OK", "CHECK", "PROBLEM".
-const char* markWord(CheckMark mark);
+LUMETO_EXPORT const char* markWord(CheckMark mark);
 
 }  // namespace lumeto::ui

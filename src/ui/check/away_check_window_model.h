@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/clock.h"
+#include "base/export.h"
 #include "base/main_queue.h"
 #include "engine/script_runner.h"
 #include "format/display_formatters.h"
@@ -45,7 +46,7 @@ std::string nudgeTestText(const NudgeTest& test);
 std::string unverifiedNudgesText(long long today, long long lastSevenDays);
 
 // The colour of a row's mark: green, orange for amber, red.
-ColorRole markColor(CheckMark mark);
+LUMETO_EXPORT ColorRole markColor(CheckMark mark);
 
 // Sizes of the check window in points.
 struct AwayCheckWindowLayout {
@@ -63,7 +64,7 @@ struct AwayCheckWindowLayout {
 };
 
 // "Why do I still show Away?", 560 x 560, closable, minimizable and resizable (its texts wrap).
-WindowSetup awayCheckWindowSetup();
+LUMETO_EXPORT WindowSetup awayCheckWindowSetup();
 
 // Everything the check window shows.
 struct AwayCheckWindowContent {
@@ -81,7 +82,7 @@ struct AwayCheckWindowContent {
 // The check window's view model over the running engine: the check's rows (the desktop's facts
 // gathered when the window is shown, every few seconds while it stays, and after a test; the
 // engine's read live), "Test now" and the report. Calls onChange after each change. Main thread.
-class AwayCheckWindowModel {
+class LUMETO_EXPORT AwayCheckWindowModel {
   public:
     static constexpr int keepStillSeconds = 3;
     // A test whose check has not come back by then is reported as unanswered.

@@ -11,6 +11,7 @@
 #include "base/announcer.h"
 #include "base/clock.h"
 #include "base/date.h"
+#include "base/export.h"
 #include "engine/script_runner.h"
 #include "system/permissions_handler.h"
 #include "ui/menubar/about_text.h"
@@ -97,16 +98,16 @@ std::pair<int, int> majorMinorVersion(std::string_view release);
 // empty name reads "Linux" too) with the first two numbers of its release: the distribution's
 // own version is optional and says less about the input and power backends than the kernel
 // does. The "App" pair shows the build's version and build number when it has both.
-DebugSystemFacts linuxSystemFacts(std::string_view kernelName, std::string_view kernelRelease,
-                                  std::optional<DebugSystemFacts::ScreenSize> mainScreen,
-                                  const BuildVersion& version);
+LUMETO_EXPORT DebugSystemFacts linuxSystemFacts(
+    std::string_view kernelName, std::string_view kernelRelease,
+    std::optional<DebugSystemFacts::ScreenSize> mainScreen, const BuildVersion& version);
 
 DebugInfo debugInfo(const DebugEngineValues& engine, bool accessibilityGranted,
                     const DebugSystemFacts& system, Date now);
 
 // The debug window's content over the live engine. Changes nothing but its own Accessibility
 // flag; re-announces every engine change so the window redraws. Main thread only.
-class DebugInfoModel {
+class LUMETO_EXPORT DebugInfoModel {
   public:
     using SystemFactsSource = std::function<DebugSystemFacts()>;
 

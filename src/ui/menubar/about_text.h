@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "base/export.h"
+
 namespace lumeto::ui {
 
 // The version values the build hands over: the project version and a build number. Either may
@@ -31,6 +33,6 @@ std::string displayedShortVersion(const BuildVersion& version);
 std::string displayedBuildNumber(const BuildVersion& version);
 // "Version 1.2.0 (57)".
 std::string versionLine(const BuildVersion& version);
-AboutText aboutText(const BuildVersion& version);
+LUMETO_EXPORT AboutText aboutText(const BuildVersion& version);
 
 }  // namespace lumeto::ui

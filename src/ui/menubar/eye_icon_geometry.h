@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "base/export.h"
+
 namespace lumeto::ui {
 
 // What the tray's eye icon shows about the engine.
@@ -63,7 +65,7 @@ struct EyeIconDrawing {
 };
 
 // A fresh drawing of the state; nothing is cached.
-EyeIconDrawing eyeIconDrawing(EyeIconState state);
+LUMETO_EXPORT EyeIconDrawing eyeIconDrawing(EyeIconState state);
 // "Lumeto: active", "Lumeto: paused", "Lumeto: outside working hours", "Lumeto: off".
 std::string eyeIconAccessibilityDescription(EyeIconState state);
 

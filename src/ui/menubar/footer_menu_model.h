@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/export.h"
 #include "ui/menubar/schedule_section_model.h"
 
 namespace lumeto::ui {
@@ -89,7 +90,7 @@ struct FooterActions {
 };
 
 // The footer of the panel: the More menu and Quit. Main thread only.
-class FooterMenuModel {
+class LUMETO_EXPORT FooterMenuModel {
   public:
     // `updates` and `hotkey` are read each time the menu is drawn or used; without `hotkey` the
     // menu has no shortcut entries.

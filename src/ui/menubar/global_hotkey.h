@@ -5,6 +5,7 @@
 
 #include "base/announcer.h"
 #include "base/defaults_store.h"
+#include "base/export.h"
 #include "base/log.h"
 #include "engine/script_runner.h"
 #include "platform/global_shortcut.h"
@@ -20,7 +21,7 @@ inline constexpr const char* suggestedHotkey = "Ctrl+Alt+Shift+L";
 // reads it at start() and binds it through the port; setKeys() and setOn() write it and bind
 // the new keys at once. A failed binding is logged once per attempt (ERROR) and shown in the
 // menu. Announces before each change of what the menu shows. Main thread only.
-class GlobalHotkey {
+class LUMETO_EXPORT GlobalHotkey {
   public:
     // `shortcut` stays bound while this object lives; `available` is what the composition root
     // found (GlobalShortcut::isAvailable()).

@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "base/export.h"
 #include "engine/script_runner.h"
 #include "system/launch_at_login.h"
 #include "ui/menubar/schedule_section_model.h"
@@ -34,7 +35,7 @@ struct OptionsInputs {
 OptionsSection makeOptionsSection(const OptionsInputs& inputs);
 
 // The options section of the panel: three engine settings and the login item. Main thread only.
-class OptionsSectionModel {
+class LUMETO_EXPORT OptionsSectionModel {
   public:
     // The switch of "Open at login" starts at the login item's actual state; `launchAtLogin`
     // alone keeps its mirror in the defaults.

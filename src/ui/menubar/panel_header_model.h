@@ -9,6 +9,7 @@
 
 #include "base/announcer.h"
 #include "base/date.h"
+#include "base/export.h"
 #include "base/main_queue.h"
 #include "engine/script_runner.h"
 #include "format/display_formatters.h"
@@ -54,7 +55,7 @@ struct PanelFrame {
 };
 
 // The frame's slots, with the permission banner right below the header when it is shown.
-PanelFrame panelFrame(bool showsAccessibilityBanner);
+LUMETO_EXPORT PanelFrame panelFrame(bool showsAccessibilityBanner);
 
 // ---------------------------------------------------------------------------------------------
 // Values the panel owns while it is open; a reopened panel starts again from initialPanelState.
@@ -67,7 +68,8 @@ struct PanelState {
 };
 
 // The values a freshly built panel starts from. Checks the permission without prompting.
-PanelState initialPanelState(LaunchAtLogin& launchAtLogin, PermissionsHandler& permissions);
+LUMETO_EXPORT PanelState initialPanelState(LaunchAtLogin& launchAtLogin,
+                                           PermissionsHandler& permissions);
 // Each time the panel comes on screen: the engine's interval, and whether Teams can be found.
 void panelWillAppear(PanelState& state, const ScriptRunner& runner);
 
@@ -77,7 +79,7 @@ void panelWillAppear(PanelState& state, const ScriptRunner& runner);
 // burst of announcements, which runs once the new values are stored. Destroying the relay drops
 // calls still queued.
 
-class ChangeRelay {
+class LUMETO_EXPORT ChangeRelay {
   public:
     ChangeRelay(MainQueue& mainQueue, std::function<void()> onChanged);
     ~ChangeRelay();
@@ -148,7 +150,7 @@ struct AccessibilityBanner {
 
 // The banner in the words of the session's input path: its title and button (none where the
 // permission has nothing to open); the rest of its look is the same everywhere.
-AccessibilityBanner permissionBanner(const PermissionTexts& texts);
+LUMETO_EXPORT AccessibilityBanner permissionBanner(const PermissionTexts& texts);
 
 // The line under the status while the desktop ignored the last nudge, with a button that opens
 // the "Why do I still show Away?" check.
@@ -179,7 +181,7 @@ struct PanelHeader {
 
 // Gathers the header from the engine and forwards the header's actions to it. Calls onChange
 // after every engine change and every 5 seconds, so that relative times stay fresh.
-class PanelHeaderModel {
+class LUMETO_EXPORT PanelHeaderModel {
   public:
     static constexpr double statusRefreshSeconds = 5.0;
 

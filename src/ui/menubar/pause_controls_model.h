@@ -9,6 +9,7 @@
 
 #include "base/clock.h"
 #include "base/date.h"
+#include "base/export.h"
 #include "base/main_queue.h"
 #include "engine/script_runner.h"
 #include "format/display_formatters.h"
@@ -69,7 +70,7 @@ PauseControls pauseControls(std::optional<Date> pausedUntil, const DisplayFormat
 
 // Gathers the section from the engine and forwards its choices. Calls onChange after every
 // engine change.
-class PauseControlsModel {
+class LUMETO_EXPORT PauseControlsModel {
   public:
     PauseControlsModel(ScriptRunner& runner, const DisplayFormatters& formatters,
                        const Clock& clock, MainQueue& mainQueue, std::function<void()> onChange);

@@ -10,6 +10,7 @@
 
 #include "base/calendar.h"
 #include "base/date.h"
+#include "base/export.h"
 #include "engine/script_runner.h"
 #include "format/display_formatters.h"
 #include "ui/menubar/panel_look.h"
@@ -141,7 +142,7 @@ double snappedInterval(double seconds);
 
 // The schedule section of the panel over the engine: shows its settings and writes the user's
 // edits into it, saving them and restarting monitoring while it runs. Main thread only.
-class ScheduleSectionModel {
+class LUMETO_EXPORT ScheduleSectionModel {
   public:
     ScheduleSectionModel(ScriptRunner& runner, const DisplayFormatters& formatters,
                          const Calendar& calendar);

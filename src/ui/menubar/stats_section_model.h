@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "base/export.h"
 #include "base/main_queue.h"
 #include "format/display_formatters.h"
 #include "stats/usage_stats.h"
@@ -64,7 +65,7 @@ StatsSection statsSection(const UsageTotals& week, const UsageTotals& lifetime,
 
 // Gathers the section from the statistics: the week is today and the six days before it.
 // Calls onChange after every change of the statistics.
-class StatsSectionModel {
+class LUMETO_EXPORT StatsSectionModel {
   public:
     static constexpr int weekDays = 7;
 

@@ -12,6 +12,7 @@
 #include "base/calendar.h"
 #include "base/date.h"
 #include "base/defaults_store.h"
+#include "base/export.h"
 #include "base/main_queue.h"
 #include "base/settings_keys.h"
 #include "engine/script_runner.h"
@@ -49,10 +50,10 @@ struct PanelEntries {
     bool offersAbout = true;
     bool offersDebug = false;  // the debug window is not reachable from the panel
 };
-PanelEntries statusPanelEntries();
+LUMETO_EXPORT PanelEntries statusPanelEntries();
 
 // The panel in a window of its own is titled "Lumeto"; that is also how it is found.
-std::string panelWindowTitle();
+LUMETO_EXPORT std::string panelWindowTitle();
 
 // The tray icon's own menu, for the tray hosts that show a menu on any click: "Open Lumeto"
 // opens the panel, a separator, "Quit Lumeto" quits.
@@ -60,13 +61,13 @@ struct TrayMenuTexts {
     std::string open;
     std::string quit;
 };
-TrayMenuTexts trayMenuTexts();
+LUMETO_EXPORT TrayMenuTexts trayMenuTexts();
 
 // What opening the debug window does.
 enum class DebugWindowAction { bringForward, createNew };
 // Brings the open window forward; otherwise (none yet, or closed by other means than its own
 // close action) a new one replaces it.
-DebugWindowAction debugWindowAction(bool hasController, bool windowVisible);
+LUMETO_EXPORT DebugWindowAction debugWindowAction(bool hasController, bool windowVisible);
 
 // A window the status item opens: its title, content size in points and decorations.
 struct WindowSetup {
@@ -79,9 +80,9 @@ struct WindowSetup {
     bool keptWhenClosed = false;
 };
 // "Welcome to Lumeto", 460 x 480, closable only; the window is kept after closing.
-WindowSetup firstRunWindowSetup();
+LUMETO_EXPORT WindowSetup firstRunWindowSetup();
 // "Debug Info", 640 x 400, closable and minimizable.
-WindowSetup debugWindowSetup();
+LUMETO_EXPORT WindowSetup debugWindowSetup();
 
 // When the icon and tooltip are redrawn.
 struct RefreshPolicy {
@@ -94,7 +95,7 @@ struct RefreshPolicy {
 
 // Carries out a RefreshPolicy: subscribes to the engine's announcements and runs a repeating
 // timer. Destroying it ends both; refreshes already posted then do nothing. Main thread only.
-class StatusItemRefresher {
+class LUMETO_EXPORT StatusItemRefresher {
   public:
     StatusItemRefresher(Announcer& engineAnnouncer, MainQueue& mainQueue,
                         std::function<void()> refresh, RefreshPolicy policy = {});
@@ -109,7 +110,7 @@ class StatusItemRefresher {
 };
 
 // The tray icon's model over the real engine, defaults store and permission check.
-class StatusItemModel {
+class LUMETO_EXPORT StatusItemModel {
   public:
     StatusItemModel(ScriptRunner& engine, const Calendar& calendar,
                     const DisplayFormatters& formatters, DefaultsStore& defaults,

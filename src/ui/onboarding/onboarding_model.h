@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/announcer.h"
+#include "base/export.h"
 #include "base/main_queue.h"
 #include "system/permissions_handler.h"
 
@@ -57,7 +58,7 @@ OnboardingTexts macOnboardingTexts();
 // A Linux desktop, with or without a system tray, and the permission of the session's input
 // backend. `gnome`: the desktop is GNOME, whose top bar shows tray icons once the AppIndicator
 // extension is on.
-OnboardingTexts linuxOnboardingTexts(PermissionTexts permission, bool gnome = false);
+LUMETO_EXPORT OnboardingTexts linuxOnboardingTexts(PermissionTexts permission, bool gnome = false);
 
 enum class OnboardingColour { accent, green, secondary, primary };
 enum class OnboardingTextStyle { title2Semibold, body, captionBold };
@@ -161,14 +162,15 @@ struct OnboardingState {
 };
 
 // The step as shown for this state.
-OnboardingScreen onboardingScreen(const OnboardingState& state, const OnboardingTexts& texts);
+LUMETO_EXPORT OnboardingScreen onboardingScreen(const OnboardingState& state,
+                                                const OnboardingTexts& texts);
 // What the footer button does in this state; never goes back to an earlier step.
 OnboardingFooterAction onboardingFooterAction(const OnboardingState& state);
 
 // The first-run window's state and actions. While shown it re-checks the permission once a
 // second; a granted permission only changes how the permission step reads, never the step.
 // Announces before every change. Main thread only.
-class OnboardingModel {
+class LUMETO_EXPORT OnboardingModel {
   public:
     static constexpr double pollInterval = 1.0;
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/export.h"
 #include "platform/workspace.h"
 #include "system/update/update_user_interface.h"
 #include "ui/menubar/panel_look.h"
@@ -89,7 +90,7 @@ std::string formattedByteCount(std::uint64_t bytes);
 // before. Closing the window while an offer waits answers "later"; while a check or download
 // runs it cancels it. A callback may show the next state at once (the model is re-entrant).
 // Main thread only.
-class UpdateDialogModel final : public UpdateUserInterface {
+class LUMETO_EXPORT UpdateDialogModel final : public UpdateUserInterface {
   public:
     // `currentShortVersion` is this build's version as users read it. Release notes open
     // through `workspace`, and only when `mayOpenLink` accepts their address. `onChange` runs

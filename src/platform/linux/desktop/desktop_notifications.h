@@ -4,11 +4,13 @@
 #include <QDBusConnection>
 #include <string>
 
+#include "base/export.h"
+
 namespace lumeto::linux_platform {
 
 // Desktop notifications (org.freedesktop.Notifications on the session bus), sent as Lumeto's
 // own: its name, its icon and its desktop entry. Main thread only.
-class DesktopNotifications {
+class LUMETO_EXPORT DesktopNotifications {
   public:
     explicit DesktopNotifications(QDBusConnection sessionBus);
 

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "base/export.h"
+
 class QDBusServiceWatcher;
 class QSocketNotifier;
 
@@ -20,7 +22,7 @@ class X11TraySelection;
 // X11, an XEmbed tray (the _NET_SYSTEM_TRAY_S<n> selection has an owner). Trays start late at login
 // and restart with their panel; each change of the answer calls the action given. Main thread only
 // (a Qt event loop delivers the changes).
-class TrayPresence : public QObject {
+class LUMETO_EXPORT TrayPresence : public QObject {
     Q_OBJECT
 
   public:
