@@ -54,6 +54,17 @@ rm -rf "$runtime"
 [ ! -e /etc/systemd/user/graphical-session.target.wants/lumeto.service ] ||
     fail "installing the package enabled the user service"
 
+step "the private core library and the modules, found from the program"
+# /usr/lib/<multiarch triplet>/lumeto: the program finds it from its own path.
+set -- /usr/lib/*/lumeto/liblumeto-core.so
+core="$1"
+private="${core%/*}"
+for file in "$core" "$private/lumeto-tray.so" "$private/lumeto-network.so"; do
+    [ -f "$file" ] || fail "$file is missing"
+    echo "$file"
+done
+ldd /usr/bin/lumeto | grep -q "$core" || fail "/usr/bin/lumeto does not find $core"
+
 step "uinput fallback files at the package paths"
 helper=/usr/libexec/lumeto/lumeto-install-udev-rule
 [ -x "$helper" ] || fail "$helper is missing or not executable"
@@ -62,9 +73,10 @@ rule="$(sed -n "s/^rule_source='\(.*\)'$/\1/p" "$helper")"
 policy=/usr/share/polkit-1/actions/org.lumeto.Lumeto.policy
 grep -q "<annotate key=\"org.freedesktop.policykit.exec.path\">$helper</annotate>" "$policy" ||
     fail "$policy does not name $helper"
-# The compiler stores the program's copy of the path in pieces; its folder part is searchable.
+# The compiler stores the program's copy of the path in pieces; its folder part is searchable
+# in the core library, where the adapters live.
 help_page=/usr/share/doc/lumeto/help/uinput.html
-grep -aq /usr/share/doc/lumeto/help/ /usr/bin/lumeto ||
+grep -aq /usr/share/doc/lumeto/help/ "$core" ||
     fail "the program does not look for its help page in /usr/share/doc/lumeto/help"
 [ -f "$help_page" ] || fail "$help_page is missing"
 [ ! -e /etc/udev/rules.d/70-lumeto-uinput.rules ] || fail "installing set up the udev rule"

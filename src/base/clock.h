@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/date.h"
+#include "base/export.h"
 
 namespace lumeto {
 
@@ -12,7 +13,7 @@ class Clock {
     virtual Date now() const = 0;
 };
 
-class SystemClock final : public Clock {
+class LUMETO_EXPORT SystemClock final : public Clock {
   public:
     Date now() const override;
 };

@@ -4,13 +4,14 @@
 #include <memory>
 
 #include "base/clock.h"
+#include "base/export.h"
 #include "base/main_queue.h"
 
 namespace lumeto::linux_platform {
 
 // The main queue on the Qt event loop of the application's thread. Timers are QTimers on
 // that loop; a one-shot timer at a date fires after the wall-clock time left until it.
-class QtMainQueue final : public MainQueue {
+class LUMETO_EXPORT QtMainQueue final : public MainQueue {
   public:
     explicit QtMainQueue(const Clock& clock);
 
