@@ -12,6 +12,7 @@
 #include "app/bus/bus_properties.h"
 #include "base/calendar.h"
 #include "base/clock.h"
+#include "base/export.h"
 #include "base/main_queue.h"
 #include "engine/script_runner.h"
 #include "stats/usage_stats.h"
@@ -38,7 +39,7 @@ struct BusObjectServices {
 // hours are in use, the turn of each minute (they begin and end without an engine change),
 // carrying only the properties that differ from the last ones sent. Without working hours
 // nothing wakes the object but the engine and its callers. Main thread only.
-class LumetoBusObject : public QObject, protected QDBusContext {
+class LUMETO_EXPORT LumetoBusObject : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_PROPERTY(bool Enabled READ enabled)
     Q_PROPERTY(QString State READ state)
