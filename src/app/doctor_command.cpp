@@ -40,7 +40,7 @@ int runDoctor(int argc, char** argv) {
     const bool lumetoRuns = anotherLumetoRuns();
     // The report says what the log would; its lines stay out of the way.
     Log quiet([](std::string_view) {});
-    LinuxServices services(quiet);
+    LinuxServices services(quiet, /*bindsShortcut=*/false);
     ui::AwayCheckFacts facts = awayCheckFacts(services, lumetoRuns);
 
     std::fputs("Keep still for 3 seconds while Lumeto tests a nudge...\n", stderr);

@@ -22,7 +22,7 @@ bool LinuxServices::isWaylandSession() {
     return wayland != nullptr && wayland[0] != '\0';
 }
 
-LinuxServices::LinuxServices(Log& log)
+LinuxServices::LinuxServices(Log& log, bool bindsShortcut)
     : log_(log),
       calendar_({}, timeLocaleFromEnvironment()),
       defaults_(PlistFileStore::defaultPath(), log, &mainQueue_),
@@ -37,7 +37,9 @@ LinuxServices::LinuxServices(Log& log)
 
     powerAssertions_ =
         selectPowerAssertions(sessionBus_, systemBus_, log_, &backendNames_.sleepInhibitor);
-    shortcut_ = selectGlobalShortcut(wayland, sessionBus_, log_, &shortcutAvailable_);
+    if (bindsShortcut) {
+        shortcut_ = selectGlobalShortcut(wayland, sessionBus_, log_, &shortcutAvailable_);
+    }
     sessionEvents_ = std::make_unique<lp::LinuxSessionEvents>(systemBus_, sessionBus_);
     loginItem_ = std::make_unique<lp::AutostartLoginItem>(lp::AutostartLoginItem::forCurrentUser());
 
@@ -78,6 +80,10 @@ ScriptRunner& LinuxServices::startEngine() {
 ui::GlobalHotkey& LinuxServices::startGlobalHotkey() {
     ScriptRunner& engine = startEngine();
     if (!hotkey_) {
+        if (!shortcut_) {
+            shortcut_ =
+                selectGlobalShortcut(isWaylandSession(), sessionBus_, log_, &shortcutAvailable_);
+        }
         hotkey_ = std::make_unique<ui::GlobalHotkey>(*shortcut_, shortcutAvailable_, engine,
                                                      defaults_, log_);
         hotkey_->start();

@@ -30,14 +30,14 @@
 
 namespace lumeto {
 
-// The backends chosen for this desktop, by the names the log gives them; empty where none
-// works (the fallback stands in).
 // Everything the program runs on, built from this desktop's real services: the composition
 // root. Make it on the Qt main thread after the application object exists. shutdown() ends
 // the engine in order (simulation worker first, then monitoring, releasing sleep prevention).
 class LUMETO_EXPORT LinuxServices {
   public:
-    explicit LinuxServices(Log& log);
+    // `bindsShortcut`: choose the global shortcut's backend too (probing the portal or opening
+    // an X connection); only a program that will start the hotkey needs it.
+    explicit LinuxServices(Log& log, bool bindsShortcut = true);
     ~LinuxServices();
     LinuxServices(const LinuxServices&) = delete;
     LinuxServices& operator=(const LinuxServices&) = delete;

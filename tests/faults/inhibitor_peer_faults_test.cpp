@@ -111,7 +111,7 @@ class PeerRestartTest : public ::testing::TestWithParam<Peer> {};
 TEST_P(PeerRestartTest, InhibitorsAreTakenAgainAtTheNextCheck) {
     EngineOverPeer setup(GetParam());
     setup.start();
-    ASSERT_TRUE(eventually([&] { return setup.preventer().isActive(); }));
+    ASSERT_TRUE(waitUntilWithEvents([&] { return setup.preventer().isActive(); }));
     ASSERT_EQ(setup.held(), 2u);
     const std::uint32_t display = setup.preventer().displayAssertionID();
     const std::uint32_t system = setup.preventer().systemAssertionID();
@@ -120,12 +120,12 @@ TEST_P(PeerRestartTest, InhibitorsAreTakenAgainAtTheNextCheck) {
     // The service restarts: it has forgotten our inhibitors, and we notice without a check.
     setup.restartPeer();
     ASSERT_EQ(setup.held(), 0u);
-    ASSERT_TRUE(eventually([&] { return !setup.preventer().isActive(); }));
+    ASSERT_TRUE(waitUntilWithEvents([&] { return !setup.preventer().isActive(); }));
 
     // The next check takes them again, and says so.
     setup.rig().loop.advance(60);
-    ASSERT_TRUE(
-        eventually([&] { return setup.logged(info("Sleep prevention refreshed successfully")); }));
+    ASSERT_TRUE(waitUntilWithEvents(
+        [&] { return setup.logged(info("Sleep prevention refreshed successfully")); }));
     EXPECT_EQ(setup.held(), 2u);
     EXPECT_TRUE(setup.preventer().isActive());
     const Lines lines = setup.rig().logs.take();
@@ -181,16 +181,17 @@ TEST(FrozenPeerTest, NothingWaitsForAPeerThatDoesNotAnswer) {
 
         if (c.thawed) {
             kill(setup.peerPid(), SIGCONT);
-            ASSERT_TRUE(eventually(
+            ASSERT_TRUE(waitUntilWithEvents(
                 [&] { return setup.logged(info("Sleep prevention applied: system + display")); },
-                30'000));
+                std::chrono::seconds(30)));
             EXPECT_FALSE(setup.rig().launcher.processes.size() > 0);
             // The abandoned first start's answers came too and were given back.
-            EXPECT_TRUE(eventually([&] { return setup.held() == 2; }));
+            EXPECT_TRUE(waitUntilWithEvents([&] { return setup.held() == 2; }));
         } else {
             // The timeout is the answer: refused, so the keep-awake process stands in.
             ASSERT_TRUE(
-                eventually([&] { return setup.rig().launcher.processes.size() == 1; }, 30'000));
+                waitUntilWithEvents([&] { return setup.rig().launcher.processes.size() == 1; },
+                                    std::chrono::seconds(30)));
             EXPECT_TRUE(setup.logged("Failed to create display sleep assertion: -1"));
             EXPECT_TRUE(setup.logged("Failed to create system sleep assertion: -1"));
             setup.rig().loop.advance(1);  // its first second

@@ -63,7 +63,7 @@ TEST(KeepAwakeOrphan, KillingTheOwnerEndsTheProcessAndItsInhibitor) {
     }
 
     std::vector<pid_t> tools;
-    const bool holding = eventually([&] {
+    const bool holding = waitUntilWithEvents([&] {
         tools = liveChildrenOf(owner, "systemd-inhibit");
         return tools.size() == 1 && logindInhibitors(systemBus).size() == 1;
     });
@@ -77,8 +77,9 @@ TEST(KeepAwakeOrphan, KillingTheOwnerEndsTheProcessAndItsInhibitor) {
     ASSERT_EQ(::kill(owner, SIGKILL), 0);
     ASSERT_EQ(::waitpid(owner, nullptr, 0), owner);
 
-    EXPECT_TRUE(eventually([&] { return logindHoldsNothing(systemBus); }));
-    EXPECT_TRUE(eventually([&] { return !isLive(tool) && liveGroupMembers(tool).empty(); }));
+    EXPECT_TRUE(waitUntilWithEvents([&] { return logindHoldsNothing(systemBus); }));
+    EXPECT_TRUE(
+        waitUntilWithEvents([&] { return !isLive(tool) && liveGroupMembers(tool).empty(); }));
     // Whatever is left after a failure is not left for the next test.
     ::kill(-tool, SIGKILL);
 }

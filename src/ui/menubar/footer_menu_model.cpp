@@ -43,11 +43,11 @@ void addHotkeyEntries(std::vector<FooterMenuEntry>& menu, const HotkeyMenuState&
 
 }  // namespace
 
-Footer makeFooter(const UpdateMenuState& updates, bool offersDebug, bool offersAwayCheck,
-                  const std::optional<HotkeyMenuState>& hotkey) {
+Footer makeFooter(const FooterOffers& offers) {
+    const UpdateMenuState& updates = offers.updates;
     Footer footer;
     footer.menu.push_back(command(FooterCommand::about, "About Lumeto", true));
-    if (offersAwayCheck) {
+    if (offers.awayCheck) {
         footer.menu.push_back(command(FooterCommand::awayCheck, "Why Do I Still Show Away?", true));
     }
     footer.menu.push_back(separator());
@@ -58,10 +58,10 @@ Footer makeFooter(const UpdateMenuState& updates, bool offersDebug, bool offersA
     automatic.kind = FooterMenuEntry::Kind::checkToggle;
     automatic.isChecked = updates.checksAutomatically;
     footer.menu.push_back(std::move(automatic));
-    if (hotkey) {
-        addHotkeyEntries(footer.menu, *hotkey);
+    if (offers.hotkey) {
+        addHotkeyEntries(footer.menu, *offers.hotkey);
     }
-    if (offersDebug) {
+    if (offers.debug) {
         footer.menu.push_back(separator());
         footer.menu.push_back(command(FooterCommand::debug, "Debug\u2026", true));
     }
@@ -73,24 +73,26 @@ FooterMenuModel::FooterMenuModel(FooterActions actions, std::function<UpdateMenu
     : actions_(std::move(actions)), updates_(std::move(updates)), hotkey_(std::move(hotkey)) {}
 
 Footer FooterMenuModel::footer() const {
-    const UpdateMenuState state = updates_ ? updates_() : UpdateMenuState{};
-    const auto hotkey = hotkey_ ? std::optional(hotkey_()) : std::nullopt;
-    return makeFooter(state, static_cast<bool>(actions_.onDebug),
-                      static_cast<bool>(actions_.onAwayCheck), hotkey);
+    return makeFooter(offers());
+}
+
+FooterOffers FooterMenuModel::offers() const {
+    return {.updates = updates_ ? updates_() : UpdateMenuState{},
+            .debug = static_cast<bool>(actions_.onDebug),
+            .awayCheck = static_cast<bool>(actions_.onAwayCheck),
+            .hotkey = hotkey_ ? std::optional(hotkey_()) : std::nullopt};
 }
 
 void FooterMenuModel::choose(FooterCommand which) {
-    const UpdateMenuState state = updates_ ? updates_() : UpdateMenuState{};
-    const auto hotkey = hotkey_ ? std::optional(hotkey_()) : std::nullopt;
-    const Footer drawn = makeFooter(state, static_cast<bool>(actions_.onDebug),
-                                    static_cast<bool>(actions_.onAwayCheck), hotkey);
-    bool offered = false;
+    const FooterOffers offered = offers();
+    const Footer drawn = makeFooter(offered);
+    bool isOffered = false;
     for (const FooterMenuEntry& entry : drawn.menu) {
         if (entry.kind != FooterMenuEntry::Kind::separator && entry.command == which) {
-            offered = entry.isEnabled;
+            isOffered = entry.isEnabled;
         }
     }
-    if (!offered) {
+    if (!isOffered) {
         return;
     }
     const auto run = [](const std::function<void()>& action) {
@@ -110,12 +112,12 @@ void FooterMenuModel::choose(FooterCommand which) {
             return;
         case FooterCommand::checkAutomatically:
             if (actions_.setChecksAutomatically) {
-                actions_.setChecksAutomatically(!state.checksAutomatically);
+                actions_.setChecksAutomatically(!offered.updates.checksAutomatically);
             }
             return;
         case FooterCommand::globalShortcut:
-            if (actions_.setHotkeyOn && hotkey) {
-                actions_.setHotkeyOn(!hotkey->isOn);
+            if (actions_.setHotkeyOn && offered.hotkey) {
+                actions_.setHotkeyOn(!offered.hotkey->isOn);
             }
             return;
         case FooterCommand::globalShortcutNote:

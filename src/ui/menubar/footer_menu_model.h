@@ -70,10 +70,17 @@ struct Footer {
     CommandShortcut quitShortcut;
 };
 
-// The More menu: About, the "Why do I still show Away?" check when offered, the update commands,
-// the global shortcut's entries when `hotkey` is given, and the debug window when offered.
-Footer makeFooter(const UpdateMenuState& updates, bool offersDebug, bool offersAwayCheck = false,
-                  const std::optional<HotkeyMenuState>& hotkey = std::nullopt);
+// What the More menu offers besides About and the update commands.
+struct FooterOffers {
+    UpdateMenuState updates = {};
+    bool debug = false;                                    // the debug window
+    bool awayCheck = false;                                // the "Why do I still show Away?" check
+    std::optional<HotkeyMenuState> hotkey = std::nullopt;  // the global shortcut's entries
+};
+
+// The More menu: About, the check when offered, the update commands, the global shortcut's
+// entries when given, and the debug window when offered.
+Footer makeFooter(const FooterOffers& offers);
 
 // What the footer's entries do; the application supplies them. An empty `onDebug` means the
 // menu offers no debug window, an empty `onAwayCheck` no check (the header's nudge warning opens
@@ -103,6 +110,8 @@ class LUMETO_EXPORT FooterMenuModel {
     void quit();
 
   private:
+    FooterOffers offers() const;
+
     FooterActions actions_;
     std::function<UpdateMenuState()> updates_;
     std::function<HotkeyMenuState()> hotkey_;

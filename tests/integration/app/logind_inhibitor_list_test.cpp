@@ -39,7 +39,7 @@ TEST(LogindInhibitorList, ListsWhatLogindHoldsAndFindsLumetosOwn) {
     EXPECT_FALSE(listsLumetoInhibitor(*listed, entry.uid + 1));
 
     EXPECT_EQ(releaseNow(inhibitor, held.id), 0);
-    EXPECT_TRUE(eventually([&] {
+    EXPECT_TRUE(waitUntilWithEvents([&] {
         const auto now = listLogindInhibitors(adapterBus(systemBus));
         return now && !listsLumetoInhibitor(*now, entry.uid);
     }));

@@ -92,7 +92,7 @@ TEST(GnomeSessionInhibitorTest, AfterARefusalItTriesAgainAndASessionManagerGoneF
     // releasing it only forgets it.
     mock.reset();
     EXPECT_FALSE(inhibitor.isAvailable());
-    EXPECT_TRUE(eventually([&] { return !inhibitor.isHeld(held.id); }));
+    EXPECT_TRUE(waitUntilWithEvents([&] { return !inhibitor.isHeld(held.id); }));
     EXPECT_EQ(releaseNow(inhibitor, held.id), 0);
     EXPECT_EQ(releaseNow(inhibitor, held.id), assertionNotHeld);
     EXPECT_EQ(createNow(inhibitor, system, systemName).code, assertionServiceFailed);
@@ -167,11 +167,11 @@ TEST(LogindInhibitorTest, BlocksIdleAndSleepAsLumetoWhileItHoldsTheDescriptor) {
 
     // The inhibitor lives as long as our descriptor: it stays until released.
     EXPECT_EQ(releaseNow(inhibitor, forDisplay.id), 0);
-    ASSERT_TRUE(eventually([&] { return logindInhibitors(systemBus).size() == 1; }));
+    ASSERT_TRUE(waitUntilWithEvents([&] { return logindInhibitors(systemBus).size() == 1; }));
     EXPECT_EQ(logindInhibitors(systemBus).at(0).what, "sleep");
 
     EXPECT_EQ(releaseNow(inhibitor, forSystem.id), 0);
-    EXPECT_TRUE(eventually([&] { return logindHoldsNothing(systemBus); }));
+    EXPECT_TRUE(waitUntilWithEvents([&] { return logindHoldsNothing(systemBus); }));
 }
 
 TEST(LogindInhibitorTest, DestroyingTheInhibitorClosesWhatItStillHolds) {
@@ -182,7 +182,7 @@ TEST(LogindInhibitorTest, DestroyingTheInhibitorClosesWhatItStillHolds) {
         ASSERT_EQ(createNow(inhibitor, system, systemName).code, 0);
         ASSERT_EQ(logindInhibitors(systemBus).size(), 1u);
     }
-    EXPECT_TRUE(eventually([&] { return logindHoldsNothing(systemBus); }));
+    EXPECT_TRUE(waitUntilWithEvents([&] { return logindHoldsNothing(systemBus); }));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -36,6 +37,16 @@ std::string recordingTool(bool staysRunning) {
     return script;
 }
 
+// The tool's shell and the sleep it started are both running. Counting members alone is not
+// enough: the `mv` that wrote the record may still be on its way out when the record appears,
+// before the sleep has started.
+bool shellAndSleepRun(pid_t group) {
+    const auto members = liveGroupMembers(group);
+    return members.size() == 2 &&
+           std::any_of(members.begin(), members.end(),
+                       [](const ProcessInfo& member) { return member.name == "sleep"; });
+}
+
 struct Recorded {
     pid_t pid = 0;
     std::vector<std::string> arguments;
@@ -44,7 +55,7 @@ struct Recorded {
 // What the recording tool at `tool` wrote, once it has written it.
 std::optional<Recorded> waitForRecord(const std::filesystem::path& tool) {
     const auto log = tool.string() + ".log";
-    if (!eventually([&] { return std::filesystem::exists(log); })) {
+    if (!waitUntilWithEvents([&] { return std::filesystem::exists(log); })) {
         return std::nullopt;
     }
     std::ifstream file(log);
@@ -81,7 +92,7 @@ TEST(SystemdInhibitLauncherTest, SystemdInhibitHoldsTheInhibitorUntilItsGroupIsT
 
     auto process = started(launcher.launch({"-d", "-i"}));
     ASSERT_NE(process, nullptr);
-    ASSERT_TRUE(eventually([&] { return logindInhibitors(systemBus).size() == 1; }));
+    ASSERT_TRUE(waitUntilWithEvents([&] { return logindInhibitors(systemBus).size() == 1; }));
     const LogindEntry entry = logindInhibitors(systemBus).at(0);
     EXPECT_EQ(entry.what, "idle:sleep");
     EXPECT_EQ(entry.who, "Lumeto");
@@ -94,12 +105,12 @@ TEST(SystemdInhibitLauncherTest, SystemdInhibitHoldsTheInhibitorUntilItsGroupIsT
     ASSERT_EQ(tools.size(), 1u);
     const pid_t group = tools[0].pid;
     EXPECT_EQ(tools[0].group, group);
-    ASSERT_TRUE(eventually([&] { return liveGroupMembers(group).size() == 2; }));
+    ASSERT_TRUE(waitUntilWithEvents([&] { return liveGroupMembers(group).size() == 2; }));
 
     process->terminate();
-    EXPECT_TRUE(eventually([&] { return !process->isRunning(); }));
-    EXPECT_TRUE(eventually([&] { return liveGroupMembers(group).empty(); }));
-    EXPECT_TRUE(eventually([&] { return logindHoldsNothing(systemBus); }));
+    EXPECT_TRUE(waitUntilWithEvents([&] { return !process->isRunning(); }));
+    EXPECT_TRUE(waitUntilWithEvents([&] { return liveGroupMembers(group).empty(); }));
+    EXPECT_TRUE(waitUntilWithEvents([&] { return logindHoldsNothing(systemBus); }));
     // Once it has ended, its handle has reaped it.
     EXPECT_FALSE(processInfo(group).has_value());
 }
@@ -122,12 +133,12 @@ TEST(SystemdInhibitLauncherTest, GnomeSessionInhibitServesWhereSystemdInhibitIsM
     // The shell and the sleep it started share the group that terminate() signals.
     const pid_t group = recorded->pid;
     EXPECT_EQ(processInfo(group)->group, group);
-    ASSERT_TRUE(eventually([&] { return liveGroupMembers(group).size() == 2; }));
+    ASSERT_TRUE(waitUntilWithEvents([&] { return shellAndSleepRun(group); }));
     EXPECT_TRUE(process->isRunning());
 
     process->terminate();
-    EXPECT_TRUE(eventually([&] { return liveGroupMembers(group).empty(); }));
-    EXPECT_TRUE(eventually([&] { return !process->isRunning(); }));
+    EXPECT_TRUE(waitUntilWithEvents([&] { return liveGroupMembers(group).empty(); }));
+    EXPECT_TRUE(waitUntilWithEvents([&] { return !process->isRunning(); }));
 }
 
 TEST(SystemdInhibitLauncherTest, LaunchFailuresReturnTheirErrorText) {
@@ -183,7 +194,7 @@ TEST(SystemdInhibitLauncherTest, AProcessThatEndsByItselfIsReapedAndReportedEnde
     const auto recorded = waitForRecord(tool);
     ASSERT_TRUE(recorded.has_value());
     // It is a zombie until asked about; being asked reaps it.
-    ASSERT_TRUE(eventually([&] { return isZombie(recorded->pid); }));
+    ASSERT_TRUE(waitUntilWithEvents([&] { return isZombie(recorded->pid); }));
     EXPECT_FALSE(process->isRunning());
     EXPECT_FALSE(processInfo(recorded->pid).has_value());
     EXPECT_FALSE(process->isRunning());
@@ -201,14 +212,14 @@ TEST(SystemdInhibitLauncherTest, ADroppedHandleLeavesItsProcessRunning) {
     const auto recorded = waitForRecord(tool);
     ASSERT_TRUE(recorded.has_value());
     const pid_t group = recorded->pid;
-    ASSERT_TRUE(eventually([&] { return liveGroupMembers(group).size() == 2; }));
+    ASSERT_TRUE(waitUntilWithEvents([&] { return shellAndSleepRun(group); }));
 
     process.reset();
-    EXPECT_EQ(liveGroupMembers(group).size(), 2u);
+    EXPECT_TRUE(shellAndSleepRun(group));
 
     // Ended by someone else, it is reaped by the launcher's next launch.
     ASSERT_EQ(kill(-group, SIGTERM), 0);
-    ASSERT_TRUE(eventually([&] { return isZombie(group); }));
+    ASSERT_TRUE(waitUntilWithEvents([&] { return isZombie(group); }));
     EXPECT_TRUE(std::holds_alternative<std::string>(launcher.launch({"-x"})));
     EXPECT_FALSE(processInfo(group).has_value());
 }
@@ -229,7 +240,7 @@ TEST(SystemdInhibitLauncherTest, ATerminatedProcessDroppedAtOnceIsStillReaped) {
 
     process->terminate();
     process.reset();
-    ASSERT_TRUE(eventually([&] { return liveGroupMembers(group).empty(); }));
+    ASSERT_TRUE(waitUntilWithEvents([&] { return liveGroupMembers(group).empty(); }));
     // Going away, the launcher reaps what it still can.
     launcher.reset();
     EXPECT_FALSE(processInfo(group).has_value());
@@ -265,14 +276,14 @@ TEST(SystemdInhibitLauncherTest, TerminateReachesTheGroupWhateverOurSignalSettin
         const auto recorded = waitForRecord(tool);
         ASSERT_TRUE(recorded.has_value());
         const pid_t group = recorded->pid;
-        ASSERT_TRUE(eventually([&] { return liveGroupMembers(group).size() == 2; }));
+        ASSERT_TRUE(waitUntilWithEvents([&] { return shellAndSleepRun(group); }));
 
         process->terminate();
-        EXPECT_TRUE(eventually([&] { return liveGroupMembers(group).empty(); }));
+        EXPECT_TRUE(waitUntilWithEvents([&] { return liveGroupMembers(group).empty(); }));
         if (!liveGroupMembers(group).empty()) {
             kill(-group, SIGKILL);
         }
-        EXPECT_TRUE(eventually([&] { return !process->isRunning(); }));
+        EXPECT_TRUE(waitUntilWithEvents([&] { return !process->isRunning(); }));
     }
 }
 
@@ -293,10 +304,10 @@ TEST(SystemdInhibitLauncherTest, AChildDoesNotKeepOurLogindInhibitorAlive) {
 
     // The child runs on, and the inhibitor goes with our release.
     EXPECT_EQ(releaseNow(inhibitor, held.id), 0);
-    EXPECT_TRUE(eventually([&] { return logindHoldsNothing(systemBus); }));
+    EXPECT_TRUE(waitUntilWithEvents([&] { return logindHoldsNothing(systemBus); }));
     EXPECT_TRUE(process->isRunning());
     process->terminate();
-    EXPECT_TRUE(eventually([&] { return !process->isRunning(); }));
+    EXPECT_TRUE(waitUntilWithEvents([&] { return !process->isRunning(); }));
 }
 
 }  // namespace

@@ -109,7 +109,7 @@ class PowerAssertionsContract : public ::testing::TestWithParam<Inhibitor> {
     // its own time).
     bool holds(const DbusMock& service, std::vector<std::string> reasons) const {
         reasons = sorted(reasons);
-        return eventually([&] { return GetParam().held(bus, service) == reasons; });
+        return waitUntilWithEvents([&] { return GetParam().held(bus, service) == reasons; });
     }
 
     PrivateBus bus;
@@ -163,7 +163,7 @@ TEST_P(PowerAssertionsContract, APeerThatNeverAnswersIsAFailureNotAHang) {
     inhibitor->create(system, PowerAssertions::levelOn, systemName,
                       [&](AssertionResult answer) { result = answer; });
     EXPECT_FALSE(result.has_value());
-    EXPECT_TRUE(eventually([&] { return result.has_value(); }, 30'000));
+    EXPECT_TRUE(waitUntilWithEvents([&] { return result.has_value(); }, std::chrono::seconds(30)));
     kill(service.pid(), SIGCONT);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->code, assertionServiceFailed);

@@ -34,17 +34,13 @@ QDBusArgument firstArgument(const QVariantList& reply) {
 
 }  // namespace
 
-bool eventually(const std::function<bool()>& done, int timeoutMs) {
-    return waitUntilWithEvents(done, std::chrono::milliseconds(timeoutMs));
-}
-
 AssertionResult createNow(PowerAssertions& assertions, AssertionType type,
                           const std::string& name) {
     std::optional<AssertionResult> answer;
     assertions.create(type, PowerAssertions::levelOn, name,
                       [&answer](AssertionResult result) { answer = result; });
     // The adapters' own timeout ends every call well before this.
-    if (!eventually([&] { return answer.has_value(); }, 30'000)) {
+    if (!waitUntilWithEvents([&] { return answer.has_value(); }, std::chrono::seconds(30))) {
         throw std::runtime_error("create() never answered");
     }
     return *answer;
@@ -53,7 +49,7 @@ AssertionResult createNow(PowerAssertions& assertions, AssertionType type,
 std::int32_t releaseNow(PowerAssertions& assertions, std::uint32_t id) {
     std::optional<std::int32_t> answer;
     assertions.release(id, [&answer](std::int32_t code) { answer = code; });
-    if (!eventually([&] { return answer.has_value(); }, 30'000)) {
+    if (!waitUntilWithEvents([&] { return answer.has_value(); }, std::chrono::seconds(30))) {
         throw std::runtime_error("release() never answered");
     }
     return *answer;

@@ -16,13 +16,10 @@
 #include "platform/power_assertions.h"
 #include "support/integration/dbus_mock.h"
 #include "support/integration/private_bus.h"
+#include "support/integration/wait_with_events.h"
 #include "support/temp_tree.h"
 
 namespace lumeto::testing {
-
-// Polls `done` until it holds; false once `timeoutMs` has passed. Real services and processes
-// change state on their own time, and none of them tells us when.
-bool eventually(const std::function<bool()>& done, int timeoutMs = 10'000);
 
 // create() and release() with the event loop run until the answer comes.
 AssertionResult createNow(PowerAssertions& assertions, AssertionType type, const std::string& name);

@@ -26,7 +26,7 @@ using linux_platform::SystemdInhibitLauncher;
 bool startAndWait(SleepPreventer& preventer, PreventionMode mode) {
     std::optional<bool> outcome;
     preventer.start(mode, [&](bool prevented) { outcome = prevented; });
-    if (!eventually([&] { return outcome.has_value(); }, 30'000)) {
+    if (!waitUntilWithEvents([&] { return outcome.has_value(); }, std::chrono::seconds(30))) {
         throw std::runtime_error("start() never came to an outcome");
     }
     return *outcome;
@@ -35,7 +35,7 @@ bool startAndWait(SleepPreventer& preventer, PreventionMode mode) {
 // Stops and runs the event loop until the service has answered every release.
 void stopAndWait(SleepPreventer& preventer, LogCapture& log, std::size_t lines) {
     preventer.stop();
-    eventually([&] { return log.lines().size() >= lines; });
+    waitUntilWithEvents([&] { return log.lines().size() >= lines; });
 }
 
 TEST(LinuxSleepPreventerTest, BothAssertionsAreHeldBySessionManagerCookiesUntilStop) {
@@ -97,13 +97,13 @@ TEST(LinuxSleepPreventerTest, RefusedAssertionsFallBackToSystemdInhibit) {
                   "--who=Lumeto --why=Keeping the computer awake tail -f /dev/null --pid=" +
                       std::to_string(getpid()),
                   "Sleep prevention activated successfully (mode: systemOnly)"}));
-    ASSERT_TRUE(eventually([&] { return logindInhibitors(systemBus).size() == 1; }));
+    ASSERT_TRUE(waitUntilWithEvents([&] { return logindInhibitors(systemBus).size() == 1; }));
     EXPECT_EQ(logindInhibitors(systemBus).at(0).what, "sleep");
     EXPECT_TRUE(preventer.isActive());
 
     preventer.stop();
     EXPECT_EQ(log.take(), std::vector<std::string>{"Terminated systemd-inhibit process"});
-    EXPECT_TRUE(eventually([&] { return logindHoldsNothing(systemBus); }));
+    EXPECT_TRUE(waitUntilWithEvents([&] { return logindHoldsNothing(systemBus); }));
 }
 
 // Without logind, the real systemd-inhibit gives up at once: a failure, not a success, and no

@@ -11,6 +11,7 @@
 #include "platform/linux/input/mutter_remote_desktop_input_poster.h"
 #include "platform/linux/input/xtest_input_poster.h"
 #include "remote_input_helpers.h"
+#include "support/integration/input_stopwatch.h"
 #include "support/integration/spawned_process.h"
 #include "support/integration/wayland_compositor.h"
 #include "support/scoped_environment.h"
@@ -36,24 +37,28 @@ bool waitUntilIdle(MutterIdleTimeSource& idle) {
     return waitUntil([&] { return idleNow(idle) >= idleSeconds; }, remoteInputWait);
 }
 
-// The compositor's clock went back during `nudge`: afterwards it reads no more than the time the
-// nudge and the reading took, however slow a loaded machine makes them (without a reset it would
-// read that time plus what it read before).
+// The compositor's clock went back after `nudge`: a reading shows no more than the time since
+// the nudge began, however slow a loaded machine makes it (without a reset it would read that
+// time plus what it read before). Mutter takes the event in on its own time, after the call has
+// returned, so the reset may show only in a later reading.
 template <typename Nudge>
 ::testing::AssertionResult resetsTheClock(MutterIdleTimeSource& idle, Nudge nudge) {
-    const auto start = std::chrono::steady_clock::now();
+    const InputStopwatch sinceNudge;
     if (!nudge()) {
         return ::testing::AssertionFailure() << "the nudge failed";
     }
-    const double after = idleNow(idle);
-    const double took =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    constexpr double readingSlack = 0.1;
-    if (after <= took + readingSlack) {
+    double last = 0;
+    if (waitUntil(
+            [&] {
+                last = idleNow(idle);
+                return sinceNudge.covers(last);
+            },
+            remoteInputWait)) {
         return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure()
-           << "idle reads " << after << " s after a nudge that began " << took << " s ago";
+           << "idle still reads " << last << " s, " << sinceNudge.elapsedSeconds()
+           << " s after the nudge began";
 }
 
 std::string skipReason(const HeadlessCompositor::Options& options) {

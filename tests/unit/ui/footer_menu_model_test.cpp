@@ -50,7 +50,7 @@ const FooterMenuEntry& entryFor(const Footer& footer, FooterCommand command) {
 }
 
 TEST(FooterMenuTest, MenuListsAboutUpdatesAndDebugWhenOffered) {
-    const Footer withDebug = ui::makeFooter({true, true, true}, true);
+    const Footer withDebug = ui::makeFooter({.updates = {true, true, true}, .debug = true});
     std::vector<std::string> titles;
     std::vector<Kind> kinds;
     for (const FooterMenuEntry& entry : withDebug.menu) {
@@ -62,13 +62,13 @@ TEST(FooterMenuTest, MenuListsAboutUpdatesAndDebugWhenOffered) {
     EXPECT_EQ(kinds, (std::vector<Kind>{Kind::command, Kind::separator, Kind::command,
                                         Kind::checkToggle, Kind::separator, Kind::command}));
 
-    const Footer withoutDebug = ui::makeFooter({true, true, true}, false);
+    const Footer withoutDebug = ui::makeFooter({.updates = {true, true, true}});
     ASSERT_EQ(withoutDebug.menu.size(), 4u);
     EXPECT_EQ(withoutDebug.menu.back().title, "Check Automatically");
 }
 
 TEST(FooterMenuTest, TheAwayCheckFollowsAboutWhenOfferedAndOpensTheCheck) {
-    const Footer footer = ui::makeFooter({true, true, true}, false, true);
+    const Footer footer = ui::makeFooter({.updates = {true, true, true}, .awayCheck = true});
     ASSERT_EQ(footer.menu.size(), 5u);
     EXPECT_EQ(footer.menu[1].title, "Why Do I Still Show Away?");
     EXPECT_EQ(footer.menu[1].command, FooterCommand::awayCheck);
@@ -101,7 +101,7 @@ TEST(FooterMenuTest, UpdateEntriesFollowTheUpdaterState) {
              {{true, false, false}, false, true, false},  // busy: only the check waits
              {{true, true, true}, true, true, true},
          }) {
-        const Footer footer = ui::makeFooter(c.state, false);
+        const Footer footer = ui::makeFooter({.updates = c.state});
         EXPECT_TRUE(entryFor(footer, FooterCommand::about).isEnabled);
         EXPECT_EQ(entryFor(footer, FooterCommand::checkForUpdates).isEnabled, c.checkEnabled);
         const FooterMenuEntry& automatic = entryFor(footer, FooterCommand::checkAutomatically);
@@ -111,7 +111,7 @@ TEST(FooterMenuTest, UpdateEntriesFollowTheUpdaterState) {
 }
 
 TEST(FooterMenuTest, FooterShowsMoreAndQuit) {
-    const Footer footer = ui::makeFooter({}, false);
+    const Footer footer = ui::makeFooter({});
     EXPECT_EQ(footer.moreSymbol, "ellipsis.circle");
     EXPECT_EQ(footer.moreTooltip, "More");
     EXPECT_EQ(footer.quitTitle, "Quit");
@@ -207,7 +207,8 @@ TEST(FooterMenuTest, TheGlobalShortcutEntryFollowsItsState) {
               false},
          }) {
         SCOPED_TRACE(c.what);
-        const Footer footer = ui::makeFooter({true, true, true}, true, false, c.hotkey);
+        const Footer footer =
+            ui::makeFooter({.updates = {true, true, true}, .debug = true, .hotkey = c.hotkey});
         std::vector<std::string> expected{"About Lumeto", "", "Check for Updates\u2026",
                                           "Check Automatically", ""};
         expected.insert(expected.end(), c.shortcutEntries.begin(), c.shortcutEntries.end());

@@ -14,30 +14,6 @@ namespace lumeto::linux_platform {
 
 namespace {
 
-// Reads a /proc file whole. Plain reads: a process that ends meanwhile makes read() fail with
-// ESRCH, which must read as "gone" rather than surface as an exception from a stream.
-std::optional<std::string> readSmallFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return std::nullopt;
-    }
-    std::string contents;
-    char buffer[4096];
-    while (true) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count > 0) {
-            contents.append(buffer, static_cast<std::size_t>(count));
-        } else if (count == 0) {
-            break;
-        } else if (errno != EINTR) {
-            ::close(fd);
-            return std::nullopt;
-        }
-    }
-    ::close(fd);
-    return contents;
-}
-
 std::string fileName(std::string_view path) {
     const auto slash = path.find_last_of('/');
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
@@ -151,6 +127,28 @@ std::vector<std::string> commandLineArguments(std::string_view cmdline) {
 
 }  // namespace
 
+std::optional<std::string> readProcFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    std::string contents;
+    char buffer[4096];
+    while (true) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count > 0) {
+            contents.append(buffer, static_cast<std::size_t>(count));
+        } else if (count == 0) {
+            break;
+        } else if (errno != EINTR) {
+            ::close(fd);
+            return std::nullopt;
+        }
+    }
+    ::close(fd);
+    return contents;
+}
+
 bool isTerminated(const ProcessInfo& process) {
     return !process.state || *process.state == 'Z' || *process.state == 'X' ||
            *process.state == 'x';
@@ -223,7 +221,7 @@ std::vector<std::string> applicationIdsFromCgroups(std::string_view cgroupText) 
 }
 
 std::optional<char> readProcessState(const std::string& procRoot, pid_t pid) {
-    const auto status = readSmallFile(procRoot + "/" + std::to_string(pid) + "/status");
+    const auto status = readProcFile(procRoot + "/" + std::to_string(pid) + "/status");
     return status ? stateLetter(*status) : std::nullopt;
 }
 
@@ -239,18 +237,18 @@ std::vector<ProcessInfo> scanProcesses(const std::string& procRoot, uid_t uid) {
             continue;
         }
         const std::string base = procRoot + "/" + item->d_name;
-        const auto status = readSmallFile(base + "/status");
+        const auto status = readProcFile(base + "/status");
         if (!status || realUid(*status) != uid) {
             continue;  // gone already, or someone else's
         }
         ProcessInfo process;
         process.pid = *pid;
         process.executableName = executableName(base + "/exe");
-        if (const auto cmdline = readSmallFile(base + "/cmdline")) {
+        if (const auto cmdline = readProcFile(base + "/cmdline")) {
             process.argv0Name = fileName(std::string_view(cmdline->c_str()));
             process.arguments = commandLineArguments(*cmdline);
         }
-        if (const auto cgroups = readSmallFile(base + "/cgroup")) {
+        if (const auto cgroups = readProcFile(base + "/cgroup")) {
             process.unitApplicationIds = applicationIdsFromCgroups(*cgroups);
         }
         // Read last: a process that ends while it is being looked at reads as gone.

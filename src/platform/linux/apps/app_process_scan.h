@@ -26,6 +26,11 @@ struct ProcessInfo {
 // A process that is exiting, a zombie, or already gone.
 bool isTerminated(const ProcessInfo& process);
 
+// A /proc file read whole with plain reads; empty when it cannot be opened or read. A process
+// that ends meanwhile makes read() fail (ESRCH), which reads as "gone" here, never as an
+// exception from a stream.
+std::optional<std::string> readProcFile(const std::string& path);
+
 // The processes under `procRoot` (normally "/proc") whose real user is `uid`.
 std::vector<ProcessInfo> scanProcesses(const std::string& procRoot, uid_t uid);
 

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -21,8 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string readAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return readProcFile(file.string()).value_or(std::string());
 }
 
 std::vector<std::string> argumentsOf(const fs::path& processFolder) {

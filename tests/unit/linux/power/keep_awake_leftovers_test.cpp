@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,21 @@ TEST(KeepAwakeLeftovers, FindsOnlyOurOwnWhoseOwnerIsGone) {
     }
 
     EXPECT_THAT(findLeftoverKeepAwakeProcesses(proc.root(), me, self), ElementsAre(10, 11, 12));
+}
+
+// A process that ends while the scan reads it makes read() fail; so does a folder in place of
+// its command line, which stands in for that here. It is passed over, and the scan goes on.
+TEST(KeepAwakeLeftovers, AProcessThatCannotBeReadIsPassedOver) {
+    const TempTree tree;
+    const FakeProc proc(tree);
+    const uid_t me = ::getuid();
+    proc.add(10, process('S', me, commandLine(wrapping(systemdInhibit, {"sleep", "infinity"}))));
+    proc.add(11, process('S', me, commandLine(wrapping(systemdInhibit, {"sleep", "infinity"}))));
+    const std::filesystem::path unreadable = std::filesystem::path(proc.root()) / "10" / "cmdline";
+    std::filesystem::remove(unreadable);
+    std::filesystem::create_directory(unreadable);
+
+    EXPECT_THAT(findLeftoverKeepAwakeProcesses(proc.root(), me, 500), ElementsAre(11));
 }
 
 }  // namespace
