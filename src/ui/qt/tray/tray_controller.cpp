@@ -167,6 +167,11 @@ TrayController::~TrayController() {
     awayCheck_.reset();
     onboarding_.reset();
     popup_.reset();
+    // Qt deletes a menu entry's platform twin (the D-Bus menu item) only when the entry is removed
+    // from its menu, not when the menu goes, so the entries are removed first.
+    if (menu_) {
+        menu_->clear();
+    }
     tray_.reset();
     menu_.reset();
 }
