@@ -5,7 +5,10 @@
 # `lumeto --headless` beside xlib_floor (plain Xlib making the same idle reads); then the X11
 # check timings.
 #
-#   bench/footprint.sh [--build-dir DIR] [--runs N] [DURATION] [-- BENCHMARK_ARGS...]
+#   bench/footprint.sh [--build-dir DIR] [--runs N] [--mappings N] [DURATION] [-- BENCHMARK_ARGS...]
+#
+# --mappings N also prints, for each program, the N files (and anonymous memory) that make up
+# most of its PSS, to show where the difference to a floor lies.
 #
 # Starts its own Xvfb (a free display) with a stand-in system tray (startup_timer host), private
 # session buses (one per Lumeto, as each owns the same bus name), a private system bus with a
@@ -26,13 +29,15 @@ set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 usage() {
-    echo "usage: bench/footprint.sh [--build-dir DIR] [--runs N] [DURATION] [-- BENCHMARK_ARGS...]" >&2
+    echo "usage: bench/footprint.sh [--build-dir DIR] [--runs N] [--mappings N] [DURATION]" \
+        "[-- BENCHMARK_ARGS...]" >&2
     exit 2
 }
 
 build_dir=""
 duration="${DURATION:-65}"
 runs=5
+mappings=0
 bench_args=()
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -40,6 +45,8 @@ while [ $# -gt 0 ]; do
         --build-dir=*) build_dir="${1#--build-dir=}"; shift ;;
         --runs) [ $# -ge 2 ] || usage; runs="$2"; shift 2 ;;
         --runs=*) runs="${1#--runs=}"; shift ;;
+        --mappings) [ $# -ge 2 ] || usage; mappings="$2"; shift 2 ;;
+        --mappings=*) mappings="${1#--mappings=}"; shift ;;
         -h|--help) usage ;;
         --) shift; bench_args=("$@"); break ;;
         -*) usage ;;
@@ -48,6 +55,10 @@ while [ $# -gt 0 ]; do
 done
 if ! [[ "$duration" =~ ^[0-9]+$ ]] || [ "$duration" -lt 1 ]; then
     echo "footprint.sh: DURATION must be a whole number of seconds, at least 1" >&2
+    exit 2
+fi
+if ! [[ "$mappings" =~ ^[0-9]+$ ]]; then
+    echo "footprint.sh: --mappings needs a whole number" >&2
     exit 2
 fi
 if ! [[ "$runs" =~ ^[0-9]+$ ]] || [ "$runs" -lt 1 ]; then
@@ -311,6 +322,15 @@ status_kb() {
 pss_kb() {
     awk '$1 == "Pss:" { print $2 }' "/proc/$1/smaps_rollup"
 }
+# The largest parts of a process's PSS in kB, one line each: a mapped file's name (all its
+# mappings together), or [heap], [stack] or [anon] for anonymous memory.
+largest_mappings() {
+    awk '
+        /^[0-9a-f]+-[0-9a-f]+ / { name = (NF >= 6) ? $6 : "[anon]"; next }
+        $1 == "Pss:" { pss[name] += $2 }
+        END { for (n in pss) if (pss[n] > 0) printf "%8d  %s\n", pss[n], n }
+    ' "/proc/$1/smaps" | sort -rn | awk -v n="$2" 'NR <= n'
+}
 shared_libraries() {
     awk '$6 ~ /\.so/ { print $6 }' "/proc/$1/maps" | sort -u | wc -l
 }
@@ -360,6 +380,13 @@ echo "CPU ms (user + system) and voluntary context switches (all threads): since
 echo "(window) during the ${duration} s; wake/min from the window's switches. CPU time is counted"
 echo "in ticks of $((1000 / ticks)) ms. .so: shared objects mapped."
 echo "Checks the headless Lumeto made: $((checks1 - checks0)) in the window, $checks1 in all."
+if [ "$mappings" -gt 0 ]; then
+    for name in "${names[@]}"; do
+        pid_var="pid_$name"
+        echo "Largest parts of $name's PSS (kB):"
+        largest_mappings "${!pid_var}" "$mappings"
+    done
+fi
 
 ratio() {
     awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'

@@ -158,10 +158,21 @@ int timeExit(char** argv) {
     return 0;
 }
 
+// An icon may be gone by the time the host reparents it (its program ended or made a new
+// window); a tray host passes over that rather than ending, as Xlib's default handler would.
+int passOverVanishedWindows(Display* /*display*/, XErrorEvent* error) {
+    if (error->error_code != BadWindow) {
+        std::fprintf(stderr, "startup_timer: X error %d (request %d)\n", error->error_code,
+                     error->request_code);
+    }
+    return 0;
+}
+
 // A tray host: owns _NET_SYSTEM_TRAY_S<n> and embeds the icons that ask.
 class TrayHost {
   public:
     bool open() {
+        XSetErrorHandler(passOverVanishedWindows);
         display_ = XOpenDisplay(nullptr);
         if (display_ == nullptr) {
             std::fprintf(stderr, "startup_timer: cannot open the display\n");

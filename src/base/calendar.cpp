@@ -78,11 +78,15 @@ struct Calendar::Impl {
     std::unique_ptr<icu::TimeZone> zone;
     icu::Locale locale;
     std::unique_ptr<icu::Calendar> calendar;
+    // The formatters are built at their first use: the engine alone never formats a time, and
+    // the pattern generator behind the weekday format reads much of the locale's data.
     std::unique_ptr<icu::DateFormat> shortTime;
     std::unique_ptr<icu::DateFormat> weekdayTime;
+    bool formattersBuilt = false;
 
-    // Builds the calendar and both formatters for the current zone and locale. A part that ICU
-    // cannot build stays empty; the operations that need it then answer "no result".
+    // Builds the calendar for the current zone and locale, and drops the formatters built for
+    // the old ones. A part that ICU cannot build stays empty; the operations that need it then
+    // answer "no result".
     void rebuild() {
         UErrorCode status = U_ZERO_ERROR;
         calendar = std::make_unique<icu::GregorianCalendar>(*zone, locale, status);
@@ -92,6 +96,16 @@ struct Calendar::Impl {
             calendar->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
             calendar->setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
         }
+        shortTime.reset();
+        weekdayTime.reset();
+        formattersBuilt = false;
+    }
+
+    void buildFormattersOnce() {
+        if (formattersBuilt) {
+            return;
+        }
+        formattersBuilt = true;
         shortTime.reset(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, locale));
         weekdayTime = makeWeekdayTimeFormat();
         adoptCalendarAndZone(shortTime.get());
@@ -308,11 +322,13 @@ std::optional<Date> Calendar::dateWithTimeOfDay(int hour, int minute) const {
 
 std::string Calendar::shortTimeText(Date date) const {
     std::lock_guard lock(mutex_);
+    impl_->buildFormattersOnce();
     return impl_->format(impl_->shortTime.get(), date);
 }
 
 std::string Calendar::weekdayTimeText(Date date) const {
     std::lock_guard lock(mutex_);
+    impl_->buildFormattersOnce();
     return impl_->format(impl_->weekdayTime.get(), date);
 }
 
