@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "ui/qt/widgets/symbol_icons.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <array>
 #include <cmath>
+#include <optional>
 
 // Resources of a static library are registered by hand, once, outside any namespace.
 static void registerSymbolResources() {
@@ -54,7 +56,7 @@ QString fromView(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QIcon sourceIcon(const SymbolEntry& entry) {
+QIcon makeSourceIcon(const SymbolEntry& entry) {
     for (std::string_view name : entry.themeNames) {
         if (!name.empty() && QIcon::hasThemeIcon(fromView(name))) {
             return QIcon::fromTheme(fromView(name));
@@ -62,6 +64,42 @@ QIcon sourceIcon(const SymbolEntry& entry) {
     }
     registerSymbolResources();
     return QIcon(QStringLiteral(":/lumeto/symbols/") + fromView(entry.file));
+}
+
+// One source icon per symbol for as long as the icon theme stays: Qt keeps an icon's rendered
+// pixmaps in its pixmap cache under that icon's own key, so a new icon for every drawing (each
+// panel opening draws them all) would fill the cache with copies of the same pictures.
+struct SourceIcons {
+    QString themeName;
+    std::array<std::optional<QIcon>, symbols.size()> icons;
+    bool dropsWithTheApplication = false;
+};
+
+SourceIcons& sourceIcons() {
+    static SourceIcons* const cache = new SourceIcons;
+    return *cache;
+}
+
+// Run when the application object goes, so that no icon outlives it.
+void dropSourceIcons() {
+    sourceIcons() = SourceIcons{};
+}
+
+QIcon sourceIcon(const SymbolEntry& entry) {
+    SourceIcons& cache = sourceIcons();
+    if (!cache.dropsWithTheApplication) {
+        qAddPostRoutine(dropSourceIcons);
+        cache.dropsWithTheApplication = true;
+    }
+    if (cache.themeName != QIcon::themeName()) {
+        cache.themeName = QIcon::themeName();
+        cache.icons = {};
+    }
+    std::optional<QIcon>& icon = cache.icons[static_cast<std::size_t>(&entry - symbols.data())];
+    if (!icon) {
+        icon = makeSourceIcon(entry);
+    }
+    return *icon;
 }
 
 }  // namespace
