@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 # Lumeto's footprint beside the floors it is measured against, in one run on X11: `lumeto` with
 # its tray icon beside qt_tray_floor (a bare Qt tray icon with one timer a minute), and
-# `lumeto --headless` beside xlib_floor (plain Xlib making the same idle reads); then the X11
-# check timings.
+# `lumeto --headless` beside xlib_floor (plain Xlib making the same idle reads), `lumeto status`
+# beside qt_bus_floor (Qt Core and DBus pinging the engine: what any Qt command costs); then the
+# X11 check timings.
 #
 #   bench/footprint.sh [--build-dir DIR] [--runs N] [--mappings N] [DURATION] [-- BENCHMARK_ARGS...]
 #
@@ -21,9 +22,9 @@
 # lumeto_bench_x11_check on the same Xvfb. Everything it started is stopped by process id on
 # exit, and its temporary files are removed. It measures; it asserts nothing.
 #
-# DIR holds src/app/lumeto and, in bench/, xlib_floor, qt_tray_floor, startup_timer and
-# lumeto_bench_x11_check (a build with tests and benchmarks on); by default the first of
-# build/release and build/dev that has them.
+# DIR holds src/app/lumeto and, in bench/, xlib_floor, qt_tray_floor, qt_bus_floor,
+# startup_timer and lumeto_bench_x11_check (a build with tests and benchmarks on); by default the
+# first of build/release and build/dev that has them.
 set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -69,7 +70,7 @@ fi
 has_binaries() {
     local program
     [ -x "$1/src/app/lumeto" ] || return 1
-    for program in xlib_floor qt_tray_floor startup_timer lumeto_bench_x11_check; do
+    for program in xlib_floor qt_tray_floor qt_bus_floor startup_timer lumeto_bench_x11_check; do
         [ -x "$1/bench/$program" ] || return 1
     done
 }
@@ -88,7 +89,7 @@ if [ -z "$build_dir" ]; then
     fi
 elif ! has_binaries "$build_dir"; then
     echo "footprint.sh: $build_dir lacks src/app/lumeto or one of bench/xlib_floor," \
-        "qt_tray_floor, startup_timer, lumeto_bench_x11_check" >&2
+        "qt_tray_floor, qt_bus_floor, startup_timer, lumeto_bench_x11_check" >&2
     exit 2
 fi
 build_dir="$(cd "$build_dir" && pwd)"
@@ -298,6 +299,14 @@ if ! "${headless_env[@]}" "$lumeto" status >"$work/status.out" 2>&1; then
     exit 1
 fi
 read -r status_wall status_cpu < <(time_runs "${headless_env[@]}" "$timer" exit "$lumeto" status)
+# Qt's own floor for a command: the same bus, one ping of the running engine.
+if ! "${headless_env[@]}" "$build_dir/bench/qt_bus_floor" >"$work/bus_floor.out" 2>&1; then
+    echo "footprint.sh: qt_bus_floor got no answer:" >&2
+    cat "$work/bus_floor.out" >&2
+    exit 1
+fi
+read -r bus_floor_wall bus_floor_cpu < <(time_runs "${headless_env[@]}" "$timer" exit \
+    "$build_dir/bench/qt_bus_floor")
 # A command loads nothing after start, so what the dynamic loader maps at start is all it maps.
 status_libraries="$("${headless_env[@]}" ldd "$lumeto" | grep -c '=> /')"
 
@@ -398,6 +407,7 @@ echo "  qt_tray_floor    $qt_start / $qt_start_cpu"
 echo "  lumeto headless  $headless_start / $headless_start_cpu    (exec to the first line)"
 echo "  xlib_floor       $floor_start / $floor_start_cpu"
 echo "  lumeto status    $status_wall / $status_cpu    (exec to exit; $status_libraries shared objects)"
+echo "  qt_bus_floor     $bus_floor_wall / $bus_floor_cpu    (exec to exit: Qt Core and DBus, one ping)"
 echo "Ratios (goal in brackets; on a loaded machine the CPU figures are the steadier):"
 echo "  tray PSS / bare Qt tray PSS            $(ratio "$pss_lumeto_tray" "$pss_qt_tray_floor") (<= 1.2)"
 echo "  tray start-up / bare Qt tray start-up  $(ratio "$tray_start" "$qt_start") wall," \
@@ -407,7 +417,8 @@ echo "  headless PSS                           $(awk -v k="$pss_lumeto_headless"
     "$(ratio "$pss_lumeto_headless" "$pss_xlib_floor")x the Xlib floor's"
 echo "  headless start-up                      $headless_start ms (<= 5 ms)," \
     "$(ratio "$headless_start" "$floor_start")x the Xlib floor's"
-echo "  lumeto status                          $status_wall ms (<= 10 ms)"
+echo "  lumeto status                          $status_wall ms (<= 10 ms)," \
+    "$(ratio "$status_wall" "$bus_floor_wall")x the Qt bus floor's"
 echo "  wake-ups per minute                    tray $wakes_lumeto_tray, headless" \
     "$wakes_lumeto_headless (<= 8 each); bare Qt tray $wakes_qt_tray_floor, Xlib floor" \
     "$wakes_xlib_floor"
