@@ -34,7 +34,7 @@ class LUMETO_EXPORT Subscription {
 // Will-change announcements: an observable object announces before every write of an
 // observable property (even when the value is equal); subscribers re-read the object.
 // Main thread only.
-class Announcer {
+class LUMETO_EXPORT Announcer {
   public:
     Announcer();
     [[nodiscard]] Subscription subscribe(std::function<void()> onWillChange);

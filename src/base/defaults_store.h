@@ -5,12 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "base/export.h"
 #include "base/property_value.h"
 
 namespace lumeto {
 
 // The user's settings: typed values under text keys, as a property list. Main thread only.
-class DefaultsStore {
+class LUMETO_EXPORT DefaultsStore {
   public:
     virtual ~DefaultsStore() = default;
 

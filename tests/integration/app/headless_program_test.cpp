@@ -9,7 +9,9 @@
 #include <QDBusMessage>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,8 +25,10 @@
 namespace lumeto::testing {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 // `lumeto --headless` as a user would run it, on a private X server, a private session bus and
@@ -144,6 +148,27 @@ TEST_F(HeadlessProgram, StartsInOrderHoldsAnInhibitorAndStopsCleanlyOnSigterm) {
                 ElementsAre("System sleep assertion released successfully",
                             "[INFO] Lumeto: Background monitoring stopped"));
     EXPECT_TRUE(inhibitorsOnceSettled(0).empty());
+}
+
+// The engine maps only what it uses: the tray's toolkit, the network stack and the updater's
+// libraries stay out of a headless run.
+TEST_F(HeadlessProgram, MapsNoGuiNetworkOrUpdateLibrary) {
+    startProgram();
+    linesThrough("[INFO] Lumeto: Sleep prevention applied: system only");
+    std::ifstream maps("/proc/" + std::to_string(program_->pid()) + "/maps");
+    ASSERT_TRUE(maps.is_open());
+    std::set<std::string> libraries;
+    for (std::string line; std::getline(maps, line);) {
+        if (const auto slash = line.find('/'); slash != std::string::npos) {
+            libraries.insert(std::filesystem::path(line.substr(slash)).filename().string());
+        }
+    }
+    ASSERT_THAT(libraries, Contains(StartsWith("liblumeto-core.so")));
+    for (const char* unwanted :
+         {"libQt6Gui.so", "libQt6Widgets.so", "libQt6Network.so", "lumeto-tray.so",
+          "lumeto-network.so", "libsodium.so", "libpugixml.so"}) {
+        EXPECT_THAT(libraries, Not(Contains(StartsWith(unwanted)))) << unwanted;
+    }
 }
 
 TEST_F(HeadlessProgram, SigintStopsItToo) {
