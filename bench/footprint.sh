@@ -104,22 +104,8 @@ done
 work="$(mktemp -d /tmp/lumeto-footprint-XXXXXX)"
 started=()
 
-stop_all() {
-    local i pid waited
-    for ((i = ${#started[@]} - 1; i >= 0; i--)); do
-        pid="${started[i]}"
-        kill -TERM "$pid" 2>/dev/null || continue
-        # Bounded wait for the process to go, then force it.
-        for ((waited = 0; waited < 50; waited++)); do
-            kill -0 "$pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        kill -KILL "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
-    started=()
-    rm -rf "$work"
-}
+# shellcheck source=bench/stop_started.sh
+source "$repo/bench/stop_started.sh"
 trap stop_all EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
