@@ -59,7 +59,8 @@ step "the private core library and the modules, found from the program"
 set -- /usr/lib/*/lumeto/liblumeto-core.so
 core="$1"
 private="${core%/*}"
-for file in "$core" "$private/lumeto-tray.so" "$private/lumeto-network.so"; do
+for file in "$core" "$private/lumeto-tray.so" "$private/lumeto-network.so" \
+    "$private/lumeto-x11.so" "$private/lumeto-wayland.so" "$private/lumeto-uinput.so"; do
     [ -f "$file" ] || fail "$file is missing"
     echo "$file"
 done

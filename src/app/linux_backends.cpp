@@ -5,27 +5,21 @@
 #include <utility>
 
 #include "app/backend_selector.h"
+#include "app/session_modules.h"
 #include "platform/linux/idle/freedesktop_idle_time_source.h"
 #include "platform/linux/idle/mutter_idle_time_source.h"
-#include "platform/linux/idle/xscreensaver_idle_time_source.h"
-#include "platform/linux/idle/xsync_idle_time_source.h"
 #include "platform/linux/input/compositor_input_permission.h"
 #include "platform/linux/input/mutter_remote_desktop_input_poster.h"
 #include "platform/linux/input/portal_input_permission.h"
 #include "platform/linux/input/portal_remote_desktop_input_poster.h"
-#include "platform/linux/input/uinput_input_poster.h"
+#include "platform/linux/input/uinput_device_access.h"
 #include "platform/linux/input/uinput_permission.h"
 #include "platform/linux/input/xtest_input_permission.h"
-#include "platform/linux/input/xtest_input_poster.h"
 #include "platform/linux/null_backends.h"
 #include "platform/linux/power/gnome_session_inhibitor.h"
 #include "platform/linux/power/kde_power_inhibitor.h"
 #include "platform/linux/power/logind_inhibitor.h"
 #include "platform/linux/shortcut/portal_global_shortcut.h"
-#include "platform/linux/shortcut/x11_key_grab_shortcut.h"
-#include "platform/linux/wayland/kwin_fake_input_poster.h"
-#include "platform/linux/wayland/wayland_idle_time_source.h"
-#include "platform/linux/wayland/wlr_virtual_input_poster.h"
 #include "ui/onboarding/linux_permission_texts.h"
 
 namespace lumeto {
@@ -35,6 +29,43 @@ namespace lp = linux_platform;
 namespace {
 
 using InputCandidate = BackendCandidate<LinuxInput>;
+
+// A session module's table, or null after a WARNING that says why it could not be loaded.
+template <typename Table>
+const Table* moduleTable(const Table* (*get)(std::string&), const char* which, Log& log) {
+    std::string whyNot;
+    const Table* table = get(whyNot);
+    if (table == nullptr) {
+        log.warning(std::string("The ") + which + " backends could not be loaded: " + whyNot);
+    }
+    return table;
+}
+
+// The X11 module, when there is a display to connect to: without one its backends cannot work,
+// and the X11 client libraries are not loaded for nothing.
+const X11Module* x11Table(const SessionModules& modules, Log& log) {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || display[0] == '\0') {
+        return nullptr;
+    }
+    return moduleTable(modules.x11, "X11", log);
+}
+
+// A backend the module makes, kept when it works here; nothing without the module.
+template <typename Port, typename Table>
+std::function<std::unique_ptr<Port>()> fromModule(const Table* table,
+                                                  std::unique_ptr<Port> (*Table::*make)()) {
+    return [table, make]() -> std::unique_ptr<Port> {
+        if (table == nullptr) {
+            return nullptr;
+        }
+        auto backend = (table->*make)();
+        if (!backend || !backend->isAvailable()) {
+            return nullptr;
+        }
+        return backend;
+    };
+}
 
 // A compositor's own input path: nothing for the user to grant.
 InputCandidate compositorInput(std::string name,
@@ -87,15 +118,16 @@ std::unique_ptr<LinuxInput> portalInput(DefaultsStore& defaults, MainQueue& main
                                                    {}});
 }
 
-std::unique_ptr<LinuxInput> uinputInput(Log& log) {
-    auto poster = std::make_unique<lp::UinputInputPoster>();
-    if (poster->isAvailable()) {
-        // The compositor only listens to a new device once udev has announced it: make it now,
-        // long before the first nudge, so that nudge is not lost.
-        const InputStatus prepared = poster->prepare();
+std::unique_ptr<LinuxInput> uinputInput(const SessionModules& modules, Log& log) {
+    std::unique_ptr<InputPoster> poster;
+    if (const auto* uinput = moduleTable(modules.uinput, "uinput", log)) {
+        InputStatus prepared;
+        poster = uinput->makePreparedPoster(prepared);
         if (!prepared.ok) {
             log.error(prepared.failure);
         }
+    } else {
+        poster = std::make_unique<lp::NullInputPoster>();
     }
     auto permission = std::make_unique<lp::UinputPermission>();
     const bool canInstallRule = permission->canInstallRule();
@@ -106,9 +138,9 @@ std::unique_ptr<LinuxInput> uinputInput(Log& log) {
                                                    {}});
 }
 
-std::unique_ptr<LinuxInput> xtestInput() {
-    auto poster = std::make_unique<lp::XTestInputPoster>();
-    if (!poster->isAvailable()) {
+std::unique_ptr<LinuxInput> xtestInput(const X11Module* x11) {
+    auto poster = fromModule<InputPoster>(x11, &X11Module::makeXTestPoster)();
+    if (!poster) {
         return nullptr;
     }
     auto permission = std::make_unique<lp::XTestInputPermission>(poster.get());
@@ -127,21 +159,29 @@ std::unique_ptr<LinuxInput> noX11Input() {
 
 }  // namespace
 
-std::unique_ptr<IdleTimeSource> selectIdleTime(bool wayland, const QDBusConnection& sessionBus,
-                                               Log& log, std::string* chosen) {
+std::unique_ptr<IdleTimeSource> selectIdleTime(const SessionModules& modules, bool wayland,
+                                               const QDBusConnection& sessionBus, Log& log,
+                                               std::string* chosen) {
     std::vector<BackendCandidate<IdleTimeSource>> candidates;
     if (!wayland) {
+        const auto* x11 = x11Table(modules, log);
         candidates.push_back(
-            {"XSync IDLETIME", ifAvailable<IdleTimeSource, lp::XSyncIdleTimeSource>()});
-        candidates.push_back(
-            {"XScreenSaver", ifAvailable<IdleTimeSource, lp::XScreenSaverIdleTimeSource>()});
+            {"XSync IDLETIME", fromModule<IdleTimeSource>(x11, &X11Module::makeXSyncIdleTime)});
+        candidates.push_back({"XScreenSaver", fromModule<IdleTimeSource>(
+                                                  x11, &X11Module::makeXScreenSaverIdleTime)});
     }
+    std::string waylandProtocol;
     candidates.push_back({"org.gnome.Mutter.IdleMonitor",
                           ifAvailable<IdleTimeSource, lp::MutterIdleTimeSource>(sessionBus)});
     if (wayland) {
         // KWin and wlroots compositors: their idle notifications turned into a reading.
+        const auto* module = moduleTable(modules.wayland, "Wayland", log);
         candidates.push_back({"Wayland idle notifications",
-                              ifAvailable<IdleTimeSource, lp::WaylandIdleTimeSource>()});
+                              [module, &waylandProtocol]() -> std::unique_ptr<IdleTimeSource> {
+                                  return module != nullptr
+                                             ? module->makeIdleTimeIfAvailable(waylandProtocol)
+                                             : nullptr;
+                              }});
     }
     candidates.push_back({"org.freedesktop.ScreenSaver",
                           ifAvailable<IdleTimeSource, lp::FreedesktopIdleTimeSource>(sessionBus)});
@@ -149,8 +189,8 @@ std::unique_ptr<IdleTimeSource> selectIdleTime(bool wayland, const QDBusConnecti
         "Idle time source", candidates,
         {"none (idle time reads 0)", [] { return std::make_unique<lp::NullIdleTimeSource>(); }},
         log, chosen);
-    if (const auto* notifications = dynamic_cast<lp::WaylandIdleTimeSource*>(source.get())) {
-        log.info("Wayland idle protocol: " + notifications->protocolName());
+    if (!waylandProtocol.empty()) {
+        log.info("Wayland idle protocol: " + waylandProtocol);
     }
     return source;
 }
@@ -172,8 +212,8 @@ std::unique_ptr<PowerAssertions> selectPowerAssertions(const QDBusConnection& se
         log, chosen);
 }
 
-LinuxInput selectLinuxInput(bool wayland, DefaultsStore& defaults, MainQueue& mainQueue, Log& log,
-                            std::string* chosen) {
+LinuxInput selectLinuxInput(const SessionModules& modules, bool wayland, DefaultsStore& defaults,
+                            MainQueue& mainQueue, Log& log, std::string* chosen) {
     std::string name;
     const auto named = [&](std::unique_ptr<LinuxInput> input) {
         input->name = name;
@@ -183,28 +223,30 @@ LinuxInput selectLinuxInput(bool wayland, DefaultsStore& defaults, MainQueue& ma
         return std::move(*input);
     };
     if (!wayland) {
-        return named(selectBackend<LinuxInput>("Input backend", {{"XTest", xtestInput}},
-                                               {"none (no X server with XTest)", noX11Input}, log,
-                                               &name));
+        const auto* x11 = x11Table(modules, log);
+        return named(selectBackend<LinuxInput>(
+            "Input backend", {{"XTest", [x11] { return xtestInput(x11); }}},
+            {"none (no X server with XTest)", noX11Input}, log, &name));
     }
+    const auto* waylandModule = moduleTable(modules.wayland, "Wayland", log);
     const std::vector<InputCandidate> candidates = {
         compositorInput("org.gnome.Mutter.RemoteDesktop", mutterRemoteDesktop(log), "GNOME"),
         compositorInput("org_kde_kwin_fake_input",
-                        ifAvailable<InputPoster, lp::KWinFakeInputPoster>(), "KDE Plasma"),
+                        fromModule<InputPoster>(waylandModule, &WaylandModule::makeKWinFakeInput),
+                        "KDE Plasma"),
         compositorInput("zwlr_virtual_pointer_v1",
-                        ifAvailable<InputPoster, lp::WlrVirtualInputPoster>(),
+                        fromModule<InputPoster>(waylandModule, &WaylandModule::makeWlrVirtualInput),
                         currentDesktopName("your compositor")),
         {"xdg-desktop-portal RemoteDesktop",
          [&defaults, &mainQueue] { return portalInput(defaults, mainQueue); }},
     };
-    const InputCandidate uinput{lp::UinputInputPoster::canOpenDevice()
-                                    ? "uinput"
-                                    : "uinput (no write access to /dev/uinput yet)",
-                                [&log] { return uinputInput(log); }};
+    const InputCandidate uinput{
+        lp::canOpenUinputDevice() ? "uinput" : "uinput (no write access to /dev/uinput yet)",
+        [&modules, &log] { return uinputInput(modules, log); }};
     return named(selectBackend<LinuxInput>("Input backend", candidates, uinput, log, &name));
 }
 
-std::unique_ptr<GlobalShortcut> selectGlobalShortcut(bool wayland,
+std::unique_ptr<GlobalShortcut> selectGlobalShortcut(const SessionModules& modules, bool wayland,
                                                      const QDBusConnection& sessionBus, Log& log,
                                                      bool* available, std::string* chosen) {
     std::vector<BackendCandidate<GlobalShortcut>> candidates;
@@ -212,7 +254,8 @@ std::unique_ptr<GlobalShortcut> selectGlobalShortcut(bool wayland,
                           ifAvailable<GlobalShortcut, lp::PortalGlobalShortcut>(sessionBus)});
     if (!wayland) {
         candidates.push_back(
-            {"X11 key grab", ifAvailable<GlobalShortcut, lp::X11KeyGrabShortcut>(std::string())});
+            {"X11 key grab",
+             fromModule<GlobalShortcut>(x11Table(modules, log), &X11Module::makeKeyGrabShortcut)});
     }
     auto shortcut = selectBackend<GlobalShortcut>(
         "Global shortcut", candidates,

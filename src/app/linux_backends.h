@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/session_modules.h"
 #include "base/defaults_store.h"
 #include "base/log.h"
 #include "base/main_queue.h"
@@ -21,12 +22,16 @@ namespace lumeto {
 // The backends of this desktop, chosen through selectBackend() (app/backend_selector.h). The
 // candidate lists in linux_backends.cpp are the one place the order of trying is written; the
 // README and docs/architecture.md describe them and point there. Each choice is logged in one
-// INFO line ("<what>: <name>").
+// INFO line ("<what>: <name>"). The backends that need a display server's or libevdev's client
+// libraries come from `modules` (app/session_modules.h): the program's are loaded when a
+// selection first asks for them; a module that cannot be loaded is logged, and its candidates
+// are passed over.
 
 // Idle time: XSync, XScreenSaver (both skipped in a Wayland session), GNOME's idle monitor, the
 // compositor's idle notifications (Wayland only), org.freedesktop.ScreenSaver; else none.
-std::unique_ptr<IdleTimeSource> selectIdleTime(bool wayland, const QDBusConnection& sessionBus,
-                                               Log& log, std::string* chosen = nullptr);
+std::unique_ptr<IdleTimeSource> selectIdleTime(const SessionModules& modules, bool wayland,
+                                               const QDBusConnection& sessionBus, Log& log,
+                                               std::string* chosen = nullptr);
 
 // Sleep inhibitors: GNOME's session manager, org.freedesktop.PowerManagement, logind; else none
 // (the keep-awake process stands in).
@@ -53,14 +58,14 @@ struct LinuxInput {
 //   session, then uinput, which always stands last: its permission flow can make it work.
 // Without either, every post fails with the reason.
 // `chosen`, when given, receives the name each selector logs.
-LinuxInput selectLinuxInput(bool wayland, DefaultsStore& defaults, MainQueue& mainQueue, Log& log,
-                            std::string* chosen = nullptr);
+LinuxInput selectLinuxInput(const SessionModules& modules, bool wayland, DefaultsStore& defaults,
+                            MainQueue& mainQueue, Log& log, std::string* chosen = nullptr);
 
 // Global shortcuts: the desktop portal's GlobalShortcuts, an X11 key grab (skipped in a Wayland
 // session, where it would hear only keys typed into X clients); else none, and the user binds
 // `lumeto toggle` in the desktop's keyboard settings. `available` (when given) receives whether
 // one of them works here.
-std::unique_ptr<GlobalShortcut> selectGlobalShortcut(bool wayland,
+std::unique_ptr<GlobalShortcut> selectGlobalShortcut(const SessionModules& modules, bool wayland,
                                                      const QDBusConnection& sessionBus, Log& log,
                                                      bool* available = nullptr,
                                                      std::string* chosen = nullptr);

@@ -31,14 +31,16 @@ LinuxServices::LinuxServices(Log& log, bool bindsShortcut)
       workspace_(lp::XdgWorkspace::defaultOptions()) {
     migrateSettings(defaults_);  // before anything below reads a setting
     const bool wayland = isWaylandSession();
-    idleTime_ = selectIdleTime(wayland, sessionBus_, log_, &backendNames_.idleSource);
+    const SessionModules& modules = loadedSessionModules();
+    idleTime_ = selectIdleTime(modules, wayland, sessionBus_, log_, &backendNames_.idleSource);
 
-    input_ = selectLinuxInput(wayland, defaults_, mainQueue_, log_, &backendNames_.inputBackend);
+    input_ = selectLinuxInput(modules, wayland, defaults_, mainQueue_, log_,
+                              &backendNames_.inputBackend);
 
     powerAssertions_ =
         selectPowerAssertions(sessionBus_, systemBus_, log_, &backendNames_.sleepInhibitor);
     if (bindsShortcut) {
-        shortcut_ = selectGlobalShortcut(wayland, sessionBus_, log_, &shortcutAvailable_);
+        chooseShortcut();
     }
     sessionEvents_ = std::make_unique<lp::LinuxSessionEvents>(systemBus_, sessionBus_);
     loginItem_ = std::make_unique<lp::AutostartLoginItem>(lp::AutostartLoginItem::forCurrentUser());
@@ -80,15 +82,19 @@ ScriptRunner& LinuxServices::startEngine() {
 ui::GlobalHotkey& LinuxServices::startGlobalHotkey() {
     ScriptRunner& engine = startEngine();
     if (!hotkey_) {
-        if (!shortcut_) {
-            shortcut_ =
-                selectGlobalShortcut(isWaylandSession(), sessionBus_, log_, &shortcutAvailable_);
-        }
+        chooseShortcut();
         hotkey_ = std::make_unique<ui::GlobalHotkey>(*shortcut_, shortcutAvailable_, engine,
                                                      defaults_, log_);
         hotkey_->start();
     }
     return *hotkey_;
+}
+
+void LinuxServices::chooseShortcut() {
+    if (!shortcut_) {
+        shortcut_ = selectGlobalShortcut(loadedSessionModules(), isWaylandSession(), sessionBus_,
+                                         log_, &shortcutAvailable_);
+    }
 }
 
 void LinuxServices::shutdown() {

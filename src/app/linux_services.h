@@ -75,6 +75,9 @@ class LUMETO_EXPORT LinuxServices {
     static bool isWaylandSession();
 
   private:
+    // Picks the global shortcut backend once, when the constructor or the hotkey first needs it.
+    void chooseShortcut();
+
     Log& log_;
     SystemClock clock_;
     linux_platform::QtMainQueue mainQueue_{clock_};

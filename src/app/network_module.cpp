@@ -1,12 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The network module's entry (built into lumeto-network.so only).
 #include "app/network_module.h"
+#include "app/program_version.h"
 
 #include "platform/linux/update/qt_update_transport.h"
-
-#ifndef LUMETO_VERSION
-#define LUMETO_VERSION ""
-#endif
 
 namespace {
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/private_module.h"
+#include "app/program_version.h"
 
 #include <dlfcn.h>
 #include <limits.h>
@@ -8,9 +9,6 @@
 #include <cerrno>
 #include <cstring>
 
-#ifndef LUMETO_VERSION
-#define LUMETO_VERSION ""
-#endif
 #ifndef LUMETO_MODULES_FROM_BINDIR
 #error "LUMETO_MODULES_FROM_BINDIR: the private module folder relative to the executable's"
 #endif

@@ -22,6 +22,8 @@
 #include "app/away_check_facts.h"
 #include "app/bus_front_door.h"
 #include "app/linux_services.h"
+#include "app/program_version.h"
+#include "app/session_modules.h"
 #include "app/termination_signals.h"
 #include "app/update_config.h"
 #include "app/update_dialog_on_demand.h"
@@ -31,7 +33,6 @@
 #include "platform/linux/desktop/desktop_notifications.h"
 #include "platform/linux/desktop/tray_presence.h"
 #include "platform/linux/update/xdg_download_folder.h"
-#include "platform/linux/x11/x11_display.h"
 #include "system/update/update_url_policy.h"
 #include "system/update/updater.h"
 #include "ui/menubar/about_text.h"
@@ -41,9 +42,6 @@
 #include "ui/qt/widgets/app_icon.h"
 #include "ui/update/update_menu_link.h"
 
-#ifndef LUMETO_VERSION
-#define LUMETO_VERSION ""
-#endif
 #ifndef LUMETO_BUILD_NUMBER
 #define LUMETO_BUILD_NUMBER ""
 #endif
@@ -208,20 +206,22 @@ std::string guiPlatformsFor(const DisplayFacts& facts) {
     return platforms;
 }
 
-DisplayFacts probeDisplays() {
+DisplayFacts probeDisplays(const SessionModules& modules) {
     DisplayFacts facts;
     facts.requestedPlatforms = environment("QT_QPA_PLATFORM");
     facts.waylandSession = environment("XDG_SESSION_TYPE") == "wayland";
     facts.gnome = containsGnome(environment("XDG_CURRENT_DESKTOP"));
     if (!environment("DISPLAY").empty()) {
-        facts.x11Opens = linux_platform::X11Display().isOpen();
+        std::string whyNot;
+        const X11Module* x11 = modules.x11(whyNot);
+        facts.x11Opens = x11 != nullptr && x11->displayOpens({});
     }
     facts.waylandOpens = waylandSocketAccepts() && qtWaylandPluginInstalled();
     return facts;
 }
 
-bool canOpenDisplay(std::string& whyNot) {
-    const DisplayFacts facts = probeDisplays();
+bool canOpenDisplay(const SessionModules& modules, std::string& whyNot) {
+    const DisplayFacts facts = probeDisplays(modules);
     if (!guiPlatformsFor(facts).empty()) {
         whyNot.clear();
         return true;
@@ -241,7 +241,7 @@ bool canOpenDisplay(std::string& whyNot) {
 }
 
 int runTrayApp(int& argc, char** argv) {
-    const DisplayFacts facts = probeDisplays();
+    const DisplayFacts facts = probeDisplays(loadedSessionModules());
     std::optional<QApplication> application;
     {
         // Only the application object is to see the choice; programs Lumeto starts (Teams)
@@ -299,9 +299,16 @@ int runTrayApp(int& argc, char** argv) {
     // The tray is watched for the whole run; its changes reach the tray app through the hook.
     std::function<void()> trayChanged;
     // Only a program drawing on X11 can dock in an XEmbed tray.
-    const bool onX11 = QGuiApplication::platformName() == QLatin1String("xcb");
-    linux_platform::TrayPresence trayPresence(QDBusConnection::sessionBus(),
-                                              onX11 ? environment("DISPLAY") : std::string(),
+    std::unique_ptr<linux_platform::XEmbedTrayWatch> xembedTray;
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        std::string whyNot;
+        if (const X11Module* x11 = loadedSessionModules().x11(whyNot)) {
+            xembedTray = x11->makeXEmbedTrayWatch(environment("DISPLAY"));
+        } else {
+            log.warning("The X11 backends could not be loaded: " + whyNot);
+        }
+    }
+    linux_platform::TrayPresence trayPresence(QDBusConnection::sessionBus(), std::move(xembedTray),
                                               [&trayChanged] {
                                                   if (trayChanged) {
                                                       trayChanged();

@@ -5,6 +5,8 @@
 
 namespace lumeto {
 
+struct SessionModules;
+
 // What is known about the displays before any Qt platform is loaded.
 struct DisplayFacts {
     std::string requestedPlatforms;  // $QT_QPA_PLATFORM as set by the user; empty when unset
@@ -21,11 +23,12 @@ struct DisplayFacts {
 // Xwayland) comes first.
 std::string guiPlatformsFor(const DisplayFacts& facts);
 
-// Looks at the environment, the X server, the Wayland socket and Qt's installed plugins.
-DisplayFacts probeDisplays();
+// Looks at the environment, the X server (through the X11 module of `modules`), the Wayland
+// socket and Qt's installed plugins.
+DisplayFacts probeDisplays(const SessionModules& modules);
 
 // Whether the tray app can open a display here; otherwise says why in `whyNot`.
-bool canOpenDisplay(std::string& whyNot);
+bool canOpenDisplay(const SessionModules& modules, std::string& whyNot);
 
 // The tray app on the real services: the engine, the tray icon, the panel and the windows,
 // until Quit or SIGINT, SIGTERM or SIGHUP; then monitoring stops and the exit code is 0.

@@ -2,16 +2,14 @@
 // The tray module's entry (built into lumeto-tray.so only).
 #include "app/tray_module.h"
 
+#include "app/program_version.h"
+#include "app/session_modules.h"
 #include "app/tray_app.h"
-
-#ifndef LUMETO_VERSION
-#define LUMETO_VERSION ""
-#endif
 
 namespace {
 
 int runIfDisplayOpens(int& argc, char** argv, std::string& cannotOpen) {
-    if (!lumeto::canOpenDisplay(cannotOpen)) {
+    if (!lumeto::canOpenDisplay(lumeto::loadedSessionModules(), cannotOpen)) {
         return lumeto::trayNotRun;
     }
     return lumeto::runTrayApp(argc, argv);

@@ -19,6 +19,7 @@
 #include "support/integration/private_bus.h"
 #include "support/integration/spawned_process.h"
 #include "support/integration/wait_with_events.h"
+#include "support/integration/wayland_compositor.h"
 #include "support/integration/xvfb_server.h"
 #include "support/program_home.h"
 
@@ -64,9 +65,22 @@ class HeadlessProgram : public ::testing::Test {
         return options;
     }
 
-    void startProgram(bool withDisplay = true) {
+    void startProgram(bool withDisplay = true) { startProgram(environment(withDisplay)); }
+    void startProgram(const SpawnedProcess::Options& options) {
         program_ = std::make_unique<SpawnedProcess>(
-            std::vector<std::string>{LUMETO_PROGRAM, "--headless"}, environment(withDisplay));
+            std::vector<std::string>{LUMETO_PROGRAM, "--headless"}, options);
+    }
+
+    // The file names of the shared objects the running program has mapped.
+    std::set<std::string> mappedLibraries() const {
+        std::ifstream maps("/proc/" + std::to_string(program_->pid()) + "/maps");
+        std::set<std::string> libraries;
+        for (std::string line; std::getline(maps, line);) {
+            if (const auto slash = line.find('/'); slash != std::string::npos) {
+                libraries.insert(std::filesystem::path(line.substr(slash)).filename().string());
+            }
+        }
+        return libraries;
     }
 
     // Lines until one starts with `last` (included), or until output stops.
@@ -151,22 +165,64 @@ TEST_F(HeadlessProgram, StartsInOrderHoldsAnInhibitorAndStopsCleanlyOnSigterm) {
 }
 
 // The engine maps only what it uses: the tray's toolkit, the network stack and the updater's
-// libraries stay out of a headless run.
-TEST_F(HeadlessProgram, MapsNoGuiNetworkOrUpdateLibrary) {
-    startProgram();
-    linesThrough("[INFO] Lumeto: Sleep prevention applied: system only");
-    std::ifstream maps("/proc/" + std::to_string(program_->pid()) + "/maps");
-    ASSERT_TRUE(maps.is_open());
-    std::set<std::string> libraries;
-    for (std::string line; std::getline(maps, line);) {
-        if (const auto slash = line.find('/'); slash != std::string::npos) {
-            libraries.insert(std::filesystem::path(line.substr(slash)).filename().string());
+// libraries stay out of a headless run, and of the session backends only those of the session
+// (X11's with a display, none without one; never Wayland's or libevdev in an X11 session).
+TEST_F(HeadlessProgram, MapsOnlyWhatTheSessionUses) {
+    struct Case {
+        bool withDisplay;
+        std::vector<std::string> wanted;
+        std::vector<std::string> unwanted;
+    };
+    const std::vector<std::string> neverWanted = {
+        "libQt6Gui.so",         "libQt6Widgets.so", "libQt6Network.so", "lumeto-tray.so",
+        "lumeto-network.so",    "libsodium.so",     "libpugixml.so",    "lumeto-wayland.so",
+        "libwayland-client.so", "lumeto-uinput.so", "libevdev.so"};
+    const std::vector<Case> cases = {
+        {true, {"liblumeto-core.so", "lumeto-x11.so", "libX11.so", "libXtst.so"}, {}},
+        {false, {"liblumeto-core.so"}, {"lumeto-x11.so", "libX11.so", "libxcb.so"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.withDisplay ? "with a display" : "without a display");
+        startProgram(c.withDisplay);
+        linesThrough("[INFO] Lumeto: Background monitoring started");
+        const std::set<std::string> libraries = mappedLibraries();
+        for (const auto& wanted : c.wanted) {
+            EXPECT_THAT(libraries, Contains(StartsWith(wanted))) << wanted;
         }
+        std::vector<std::string> unwanted = neverWanted;
+        unwanted.insert(unwanted.end(), c.unwanted.begin(), c.unwanted.end());
+        for (const auto& library : unwanted) {
+            EXPECT_THAT(libraries, Not(Contains(StartsWith(library)))) << library;
+        }
+        program_.reset();
     }
-    ASSERT_THAT(libraries, Contains(StartsWith("liblumeto-core.so")));
+}
+
+// In a Wayland session (sway here) the engine takes the compositor's own idle and input
+// protocols from the Wayland module, and maps nothing of X11 or libevdev.
+TEST_F(HeadlessProgram, InAWaylandSessionMapsTheWaylandBackendsOnly) {
+    if (const auto reason = HeadlessCompositor::unavailableReason(CompositorKind::Sway);
+        !reason.empty()) {
+        GTEST_SKIP() << reason;
+    }
+    HeadlessCompositor sway(CompositorKind::Sway);
+    ASSERT_TRUE(sway.isRunning()) << sway.startError();
+    auto options = environment(false);
+    std::erase(options.unsetEnvironment, "WAYLAND_DISPLAY");
+    options.environment["WAYLAND_DISPLAY"] = sway.socketPath();
+    options.environment["XDG_SESSION_TYPE"] = "wayland";
+    options.environment["XDG_CURRENT_DESKTOP"] = "sway";
+    startProgram(options);
+
+    const auto lines = linesThrough("[INFO] Lumeto: Background monitoring started");
+    EXPECT_THAT(lines, Contains("[INFO] Lumeto: Idle time source: Wayland idle notifications"));
+    EXPECT_THAT(lines, Contains("[INFO] Lumeto: Input backend: zwlr_virtual_pointer_v1"));
+    const std::set<std::string> libraries = mappedLibraries();
+    for (const char* wanted : {"lumeto-wayland.so", "libwayland-client.so"}) {
+        EXPECT_THAT(libraries, Contains(StartsWith(wanted))) << wanted;
+    }
     for (const char* unwanted :
-         {"libQt6Gui.so", "libQt6Widgets.so", "libQt6Network.so", "lumeto-tray.so",
-          "lumeto-network.so", "libsodium.so", "libpugixml.so"}) {
+         {"lumeto-x11.so", "libX11.so", "libxcb.so", "lumeto-uinput.so", "libevdev.so"}) {
         EXPECT_THAT(libraries, Not(Contains(StartsWith(unwanted)))) << unwanted;
     }
 }

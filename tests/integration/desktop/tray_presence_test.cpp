@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/linux/x11/x11_tray_selection.h"
 #include "support/integration/dbus_mock.h"
 #include "support/integration/private_bus.h"
 #include "support/integration/xvfb_server.h"
@@ -19,6 +20,12 @@ namespace lumeto::testing {
 namespace {
 
 using linux_platform::TrayPresence;
+using linux_platform::X11TraySelection;
+
+// The XEmbed watch of `display`; none when empty (a program that does not draw on X11).
+std::unique_ptr<X11TraySelection> xembedWatch(const std::string& display) {
+    return display.empty() ? nullptr : std::make_unique<X11TraySelection>(display);
+}
 
 // Lets Qt deliver bus messages and socket events until `condition` holds (bounded).
 bool deliverUntil(const std::function<bool()>& condition,
@@ -75,8 +82,8 @@ class TrayManager {
 class TrayPresenceTest : public ::testing::Test {
   protected:
     std::unique_ptr<TrayPresence> watch(const std::string& display) {
-        return std::make_unique<TrayPresence>(bus.connection(QStringLiteral("presence")), display,
-                                              [this] { ++changes; });
+        return std::make_unique<TrayPresence>(bus.connection(QStringLiteral("presence")),
+                                              xembedWatch(display), [this] { ++changes; });
     }
     std::unique_ptr<DbusMock> startWatcher(const std::string& parameters = {}) {
         DbusMock::Setup setup;
@@ -139,8 +146,8 @@ TEST_F(TrayPresenceTest, AStatusNotifierWatcherThatStartsEndsAndStartsAgain) {
     // answer is told.
     auto watcher = startWatcher();
     ASSERT_TRUE(deliverUntil([&] { return presence->isAvailable(); }));
-    auto both = std::make_unique<TrayPresence>(bus.connection(QStringLiteral("both")), x.display(),
-                                               [this] { ++changes; });
+    auto both = std::make_unique<TrayPresence>(bus.connection(QStringLiteral("both")),
+                                               xembedWatch(x.display()), [this] { ++changes; });
     EXPECT_TRUE(both->isAvailable());
     {
         TrayManager manager(x.display());
@@ -183,7 +190,7 @@ TEST_F(TrayPresenceTest, AWatcherWithoutAHostIsNoTrayUntilOneRegisters) {
 }
 
 TEST_F(TrayPresenceTest, NoBusAndNoDisplayMeanNoTray) {
-    TrayPresence presence(QDBusConnection(QStringLiteral("not connected")), ":9999",
+    TrayPresence presence(QDBusConnection(QStringLiteral("not connected")), xembedWatch(":9999"),
                           [this] { ++changes; });
     EXPECT_FALSE(presence.isAvailable());
     EXPECT_EQ(changes, 0);

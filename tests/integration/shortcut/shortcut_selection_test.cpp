@@ -77,8 +77,8 @@ TEST(GlobalShortcutSelectionTest, PortalFirstThenTheX11GrabElseTheKeyboardSettin
         LogCapture logs;
         bool available = false;
         std::string chosen;
-        const auto shortcut =
-            selectGlobalShortcut(c.wayland, bus.connection(), logs.log, &available, &chosen);
+        const auto shortcut = selectGlobalShortcut(linkedSessionModules(), c.wayland,
+                                                   bus.connection(), logs.log, &available, &chosen);
         ASSERT_NE(shortcut, nullptr);
         EXPECT_EQ(chosen, c.chosen);
         EXPECT_EQ(available, c.chosen != none);

@@ -64,7 +64,8 @@ TEST(LinuxInputSelectionTest, EachCompositorGetsItsOwnInputPathAndItsOwnPermissi
         MemoryDefaultsStore defaults;
         LogCapture log;
 
-        const LinuxInput input = selectLinuxInput(true, defaults, loop, log.log);
+        const LinuxInput input =
+            selectLinuxInput(linkedSessionModules(), true, defaults, loop, log.log);
 
         ASSERT_TRUE(input.poster);
         ASSERT_TRUE(input.permission);

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "app/session_modules.h"
 #include "app/tray_app.h"
 
 #include <gtest/gtest.h>
@@ -97,7 +98,7 @@ TEST_F(EnvironmentTest, DisplaysThatDoNotAnswerAreReportedByName) {
     set("XDG_SESSION_TYPE", "wayland");
     set("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
 
-    const DisplayFacts facts = probeDisplays();
+    const DisplayFacts facts = probeDisplays(linkedSessionModules());
     EXPECT_EQ(facts.requestedPlatforms, "");
     EXPECT_TRUE(facts.waylandSession);
     EXPECT_TRUE(facts.gnome);
@@ -105,7 +106,7 @@ TEST_F(EnvironmentTest, DisplaysThatDoNotAnswerAreReportedByName) {
     EXPECT_FALSE(facts.waylandOpens);
 
     std::string whyNot;
-    EXPECT_FALSE(canOpenDisplay(whyNot));
+    EXPECT_FALSE(canOpenDisplay(linkedSessionModules(), whyNot));
     EXPECT_EQ(whyNot, "cannot open the display (DISPLAY=:4242, WAYLAND_DISPLAY=wayland-7)");
 }
 
@@ -125,9 +126,9 @@ TEST_F(EnvironmentTest, AWaylandSocketThatDoesNotListenIsNoDisplay) {
     unset("QT_QPA_PLATFORM");
     unset("DISPLAY");
     set("WAYLAND_DISPLAY", QByteArray::fromStdString(path));  // an absolute path is taken as is
-    EXPECT_FALSE(probeDisplays().waylandOpens);
+    EXPECT_FALSE(probeDisplays(linkedSessionModules()).waylandOpens);
     std::string whyNot;
-    EXPECT_FALSE(canOpenDisplay(whyNot));
+    EXPECT_FALSE(canOpenDisplay(linkedSessionModules(), whyNot));
     EXPECT_EQ(whyNot, "cannot open the display (WAYLAND_DISPLAY=" + path + ")");
 }
 
@@ -136,11 +137,11 @@ TEST_F(EnvironmentTest, APlatformChosenByTheUserThatNeedsNoDisplayIsTrusted) {
     unset("DISPLAY");
     unset("WAYLAND_DISPLAY");
     std::string whyNot = "stale";
-    EXPECT_TRUE(canOpenDisplay(whyNot));
+    EXPECT_TRUE(canOpenDisplay(linkedSessionModules(), whyNot));
     EXPECT_EQ(whyNot, "");
 
     set("QT_QPA_PLATFORM", "xcb");
-    EXPECT_FALSE(canOpenDisplay(whyNot));
+    EXPECT_FALSE(canOpenDisplay(linkedSessionModules(), whyNot));
     EXPECT_EQ(whyNot, "cannot open the display (QT_QPA_PLATFORM=xcb)");
 }
 

@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "platform/linux/dbus/name_owner.h"
-#include "platform/linux/x11/x11_tray_selection.h"
+#include "platform/linux/desktop/xembed_tray_watch.h"
 
 namespace lumeto::linux_platform {
 
@@ -33,9 +33,12 @@ QDBusMessage hostRegisteredQuestion() {
 
 }  // namespace
 
-TrayPresence::TrayPresence(QDBusConnection sessionBus, const std::string& x11Display,
+TrayPresence::TrayPresence(QDBusConnection sessionBus, std::unique_ptr<XEmbedTrayWatch> xembedTray,
                            std::function<void()> onChange, QObject* parent)
-    : QObject(parent), onChange_(std::move(onChange)), bus_(std::move(sessionBus)) {
+    : QObject(parent),
+      onChange_(std::move(onChange)),
+      bus_(std::move(sessionBus)),
+      x11_(std::move(xembedTray)) {
     if (bus_.isConnected()) {
         watcher_ = new QDBusServiceWatcher(statusNotifierWatcherName, bus_,
                                            QDBusServiceWatcher::WatchForOwnerChange, this);
@@ -60,15 +63,12 @@ TrayPresence::TrayPresence(QDBusConnection sessionBus, const std::string& x11Dis
             }
         }
     }
-    if (!x11Display.empty()) {
-        x11_ = std::make_unique<X11TraySelection>(x11Display);
-        if (x11_->isOpen()) {
-            xembedTray_ = x11_->hasOwner();
-            x11Notifier_ = new QSocketNotifier(x11_->fileDescriptor(), QSocketNotifier::Read, this);
-            connect(x11Notifier_, &QSocketNotifier::activated, this, [this] { readX11(); });
-            // Events that came with the first requests are already read off the socket.
-            readX11();
-        }
+    if (x11_ && x11_->isOpen()) {
+        xembedTray_ = x11_->hasOwner();
+        x11Notifier_ = new QSocketNotifier(x11_->fileDescriptor(), QSocketNotifier::Read, this);
+        connect(x11Notifier_, &QSocketNotifier::activated, this, [this] { readX11(); });
+        // Events that came with the first requests are already read off the socket.
+        readX11();
     }
 }
 

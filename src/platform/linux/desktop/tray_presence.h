@@ -14,7 +14,7 @@ class QSocketNotifier;
 
 namespace lumeto::linux_platform {
 
-class X11TraySelection;
+class XEmbedTrayWatch;
 
 // Whether the desktop shows a system tray, watched for the whole run: a StatusNotifierItem
 // watcher (org.kde.StatusNotifierWatcher has an owner on the session bus and says a host shows
@@ -26,9 +26,9 @@ class LUMETO_EXPORT TrayPresence : public QObject {
     Q_OBJECT
 
   public:
-    // `x11Display`: the display whose XEmbed tray counts; empty when the program does not draw
-    // on X11 (a Wayland program's icon goes through the session bus only).
-    TrayPresence(QDBusConnection sessionBus, const std::string& x11Display,
+    // `xembedTray`: the watch of the display whose XEmbed tray counts; null when the program does
+    // not draw on X11 (a Wayland program's icon goes through the session bus only).
+    TrayPresence(QDBusConnection sessionBus, std::unique_ptr<XEmbedTrayWatch> xembedTray,
                  std::function<void()> onChange, QObject* parent = nullptr);
     ~TrayPresence() override;
 
@@ -48,7 +48,7 @@ class LUMETO_EXPORT TrayPresence : public QObject {
     QDBusConnection bus_;
     QDBusServiceWatcher* watcher_ = nullptr;
     int askRound_ = 0;  // a newer owner makes older answers stale
-    std::unique_ptr<X11TraySelection> x11_;
+    std::unique_ptr<XEmbedTrayWatch> x11_;
     QSocketNotifier* x11Notifier_ = nullptr;
     bool statusNotifierWatcher_ = false;
     bool xembedTray_ = false;

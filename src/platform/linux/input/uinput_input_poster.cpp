@@ -26,15 +26,6 @@ void UinputInputPoster::DeviceDeleter::operator()(libevdev_uinput* device) const
 UinputInputPoster::UinputInputPoster() = default;
 UinputInputPoster::~UinputInputPoster() = default;
 
-bool UinputInputPoster::canOpenDevice() {
-    const int fd = ::open(uinputPath, O_WRONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        return false;
-    }
-    ::close(fd);
-    return true;
-}
-
 std::optional<std::string> UinputInputPoster::ensureDevice() {
     if (device_) {
         return std::nullopt;

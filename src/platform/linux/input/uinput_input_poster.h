@@ -8,6 +8,7 @@
 
 #include "platform/input_poster.h"
 #include "platform/linux/input/relative_motion.h"
+#include "platform/linux/input/uinput_device_access.h"
 #include "platform/linux/input/uinput_moves.h"
 
 struct libevdev_uinput;
@@ -24,7 +25,7 @@ namespace lumeto::linux_platform {
 class UinputInputPoster final : public InputPoster {
   public:
     static constexpr const char* deviceName = "Lumeto virtual input";
-    static constexpr const char* uinputPath = "/dev/uinput";
+    static constexpr const char* uinputPath = linux_platform::uinputPath;
 
     UinputInputPoster();
     ~UinputInputPoster() override;
@@ -32,7 +33,7 @@ class UinputInputPoster final : public InputPoster {
     UinputInputPoster& operator=(const UinputInputPoster&) = delete;
 
     // /dev/uinput can be opened for writing. Makes no device.
-    static bool canOpenDevice();
+    static bool canOpenDevice() { return canOpenUinputDevice(); }
     bool isAvailable() override { return canOpenDevice(); }
 
     // Makes the device now rather than at first use. A compositor starts listening to a new

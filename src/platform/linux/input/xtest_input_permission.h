@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/input_permission.h"
-#include "platform/linux/input/xtest_input_poster.h"
+#include "platform/input_poster.h"
 
 namespace lumeto::linux_platform {
 
@@ -11,7 +11,7 @@ namespace lumeto::linux_platform {
 class XTestInputPermission final : public InputPermission {
   public:
     // `poster` is the session's input backend when it is XTest, else null.
-    explicit XTestInputPermission(XTestInputPoster* poster) : poster_(poster) {}
+    explicit XTestInputPermission(InputPoster* poster) : poster_(poster) {}
 
     bool isTrusted(bool /*mayPrompt*/) override {
         return poster_ != nullptr && poster_->isAvailable();
@@ -19,7 +19,7 @@ class XTestInputPermission final : public InputPermission {
     std::optional<std::string> settingsURL() const override { return std::nullopt; }
 
   private:
-    XTestInputPoster* poster_;
+    InputPoster* poster_;
 };
 
 }  // namespace lumeto::linux_platform

@@ -5,12 +5,14 @@
 #include <string>
 #include <variant>
 
+#include "base/export.h"
+
 namespace lumeto::linux_platform {
 
 // A key combination as the settings write it: modifiers and one key joined by "+"
 // ("Ctrl+Alt+Shift+L"). Modifiers: Ctrl (or Control), Alt, Shift, Super (or Meta, Logo, Win), in
 // any order and case; the key is an XKB keysym name in either case ("L", "F12", "Pause").
-struct ShortcutKeys {
+struct LUMETO_EXPORT ShortcutKeys {
     bool ctrl = false;
     bool alt = false;
     bool shift = false;
@@ -27,6 +29,6 @@ struct ShortcutKeys {
 };
 
 // The keys of `text`, or one sentence saying why it names none.
-std::variant<ShortcutKeys, std::string> parseShortcut(const std::string& text);
+LUMETO_EXPORT std::variant<ShortcutKeys, std::string> parseShortcut(const std::string& text);
 
 }  // namespace lumeto::linux_platform

@@ -5,8 +5,6 @@
 #include <memory>
 #include <string>
 
-#include "base/export.h"
-
 // Xlib's connection type (Display), declared here so that this header does not bring in
 // Xlib's macros (None, Bool, Status...), which clash with Qt and GoogleTest.
 struct _XDisplay;
@@ -20,7 +18,7 @@ namespace lumeto::linux_platform {
 // ErrorTrap) instead of ending the process, and a lost connection marks this object as
 // unusable instead of calling exit(). Errors on connections that are not ours still go to
 // whichever handler was installed before.
-class LUMETO_EXPORT X11Display {
+class X11Display {
   public:
     // Connects to the display `name`, or to $DISPLAY when `name` is empty. Never throws;
     // check isOpen().

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/linux/desktop/xembed_tray_watch.h"
 #include "platform/linux/x11/x11_display.h"
 
 namespace lumeto::linux_platform {
@@ -11,19 +12,19 @@ namespace lumeto::linux_platform {
 // _NET_SYSTEM_TRAY_S<screen>. A tray that starts announces itself with a MANAGER message on the
 // root window; one that ends destroys its owner window. Both arrive on a connection of its own,
 // whose descriptor the caller watches. Main thread only.
-class X11TraySelection {
+class X11TraySelection final : public XEmbedTrayWatch {
   public:
     // Connects to the display `name`, or to $DISPLAY when `name` is empty.
     explicit X11TraySelection(const std::string& name = {});
 
-    bool isOpen() const { return display_.isUsable(); }
+    bool isOpen() const override { return display_.isUsable(); }
     // The connection's descriptor, readable when events arrive; -1 when not open.
-    int fileDescriptor() const;
+    int fileDescriptor() const override;
     // A tray holds the selection now.
-    bool hasOwner() const { return owner_ != 0; }
+    bool hasOwner() const override { return owner_ != 0; }
     // Reads the events that arrived and looks at the owner again after any that concern it.
     // True when the answer of hasOwner() changed.
-    bool processEvents();
+    bool processEvents() override;
 
   private:
     // Reads the owner and asks to hear of its window's end.
