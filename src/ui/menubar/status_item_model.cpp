@@ -130,31 +130,68 @@ WindowSetup debugWindowSetup() {
     return setup;
 }
 
+bool statusChangesWithTheClock(const EngineSnapshot& inputs) {
+    return inputs.pausedUntil.has_value() || (inputs.isRunning && inputs.useWorkingHours);
+}
+
+struct StatusItemRefresher::State {
+    State(MainQueue& queue, std::function<void()> action, RefreshPolicy settings)
+        : mainQueue(queue), refresh(std::move(action)), policy(std::move(settings)) {}
+
+    // Refreshes, then starts or stops the periodic refresh as the clock matters or not. A timer
+    // that stops is only invalidated here (this may run inside its own action); the next start
+    // replaces it.
+    static void run(const std::weak_ptr<State>& weak) {
+        const auto state = weak.lock();
+        if (!state) {
+            return;
+        }
+        state->refresh();
+        const bool wanted = state->policy.periodSeconds > 0.0 &&
+                            (!state->policy.clockMatters || state->policy.clockMatters());
+        if (wanted && !state->ticking) {
+            if (state->timer) {
+                state->timer->invalidate();
+            }
+            state->timer = state->mainQueue.scheduleRepeating(state->policy.periodSeconds,
+                                                              [weak] { run(weak); });
+            state->ticking = true;
+        } else if (!wanted && state->ticking) {
+            state->timer->invalidate();
+            state->ticking = false;
+        }
+    }
+
+    MainQueue& mainQueue;
+    std::function<void()> refresh;
+    RefreshPolicy policy;
+    std::shared_ptr<Timer> timer;
+    bool ticking = false;
+};
+
 StatusItemRefresher::StatusItemRefresher(Announcer& engineAnnouncer, MainQueue& mainQueue,
                                          std::function<void()> refresh, RefreshPolicy policy)
-    : refresh_(std::make_shared<std::function<void()>>(std::move(refresh))) {
-    std::weak_ptr<std::function<void()>> weak = refresh_;
-    auto runIfAlive = [weak] {
-        if (auto alive = weak.lock()) {
-            (*alive)();
-        }
-    };
-    if (policy.atStart) {
-        (*refresh_)();
-    }
-    if (policy.onEveryEngineAnnouncement) {
+    : state_(std::make_shared<State>(mainQueue, std::move(refresh), std::move(policy))) {
+    std::weak_ptr<State> weak = state_;
+    if (state_->policy.onEveryEngineAnnouncement) {
         // The announcement comes before the change: refresh on a later turn to see it.
-        subscription_ =
-            engineAnnouncer.subscribe([&mainQueue, runIfAlive] { mainQueue.post(runIfAlive); });
+        subscription_ = engineAnnouncer.subscribe(
+            [&mainQueue, weak] { mainQueue.post([weak] { State::run(weak); }); });
     }
-    if (policy.periodSeconds > 0.0) {
-        timer_ = mainQueue.scheduleRepeating(policy.periodSeconds, runIfAlive);
+    if (state_->policy.atStart) {
+        State::run(weak);
+    } else if (state_->policy.periodSeconds > 0.0) {
+        // Without a first refresh the timer starts as it always did; the clock question is
+        // asked after its first tick.
+        state_->timer =
+            mainQueue.scheduleRepeating(state_->policy.periodSeconds, [weak] { State::run(weak); });
+        state_->ticking = true;
     }
 }
 
 StatusItemRefresher::~StatusItemRefresher() {
-    if (timer_) {
-        timer_->invalidate();
+    if (state_->timer) {
+        state_->timer->invalidate();
     }
 }
 
@@ -181,6 +218,10 @@ EyeIconDrawing StatusItemModel::iconDrawing() const {
 
 std::string StatusItemModel::tooltipText() const {
     return statusTooltipText(snapshot(), calendar_, formatters_);
+}
+
+bool StatusItemModel::changesWithTheClock() const {
+    return statusChangesWithTheClock(snapshot());
 }
 
 std::optional<FirstRunStart> StatusItemModel::firstRunStart() {

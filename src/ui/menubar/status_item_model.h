@@ -33,6 +33,12 @@ EyeIconState statusIconState(const EngineSnapshot& inputs);
 std::string statusTooltipText(const EngineSnapshot& inputs, const Calendar& calendar,
                               const DisplayFormatters& formatters);
 
+// Whether the icon or the tooltip can change with the clock alone, with no announcement from the
+// engine: while a timed pause is shown (its end reads "tomorrow 09:00" until midnight, "09:00"
+// after it) and while the working hours decide between the active and the outside-hours icon.
+// Otherwise everything shown changes only with the engine's announcements.
+LUMETO_EXPORT bool statusChangesWithTheClock(const EngineSnapshot& inputs);
+
 // "Every day", "No days", "Mon–Fri" (en dash), or the days Monday first and Sunday last joined
 // by ", ". `shortWeekdaySymbols` has index 0 = Sunday. Numbers outside 1...7 are ignored.
 std::string workingDaysText(const std::set<int>& days,
@@ -91,6 +97,10 @@ struct RefreshPolicy {
     // are read; none is dropped or merged.
     bool onEveryEngineAnnouncement = true;
     double periodSeconds = 10.0;  // picks up changes that come with the clock alone
+    // When given, the periodic refresh runs only while this holds (asked after every refresh):
+    // while nothing shown depends on the clock the process is not woken for it. A refresh after
+    // an announcement starts it again when the clock matters once more.
+    std::function<bool()> clockMatters;
 };
 
 // Carries out a RefreshPolicy: subscribes to the engine's announcements and runs a repeating
@@ -104,9 +114,9 @@ class LUMETO_EXPORT StatusItemRefresher {
     StatusItemRefresher& operator=(const StatusItemRefresher&) = delete;
 
   private:
-    std::shared_ptr<std::function<void()>> refresh_;
+    struct State;
+    std::shared_ptr<State> state_;
     Subscription subscription_;
-    std::shared_ptr<Timer> timer_;
 };
 
 // The tray icon's model over the real engine, defaults store and permission check.
@@ -120,6 +130,7 @@ class LUMETO_EXPORT StatusItemModel {
     EyeIconState iconState() const;
     EyeIconDrawing iconDrawing() const;
     std::string tooltipText() const;
+    bool changesWithTheClock() const;
 
     // Read at launch: the stored flag and a silent permission check.
     std::optional<FirstRunStart> firstRunStart();

@@ -370,6 +370,81 @@ TEST(StatusItemRefresherTest, PolicyCanLeaveOutParts) {
     EXPECT_EQ(defaults.periodSeconds, 10.0);
 }
 
+// Without anything shown that the clock changes, no timer wakes the process; an announcement
+// that makes the clock matter again starts the 10-second refresh, and the first refresh that
+// finds it no longer matters stops it.
+TEST(StatusItemRefresherTest, TheTenSecondRefreshRunsOnlyWhileTheClockMatters) {
+    VirtualRunLoop loop;
+    Announcer announcer;
+    int refreshes = 0;
+    bool clockMatters = false;
+    ui::RefreshPolicy policy;
+    policy.clockMatters = [&] { return clockMatters; };
+    ui::StatusItemRefresher refresher(
+        announcer, loop, [&] { ++refreshes; }, policy);
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(loop.activeTimerCount(), 0U);
+    loop.advance(60.0);
+    EXPECT_EQ(refreshes, 1);
+
+    clockMatters = true;  // e.g. a timed pause began
+    announcer.announce();
+    loop.runPending();
+    EXPECT_EQ(refreshes, 2);
+    EXPECT_EQ(loop.activeTimerCount(), 1U);
+    loop.advance(10.0);
+    EXPECT_EQ(refreshes, 3);
+    announcer.announce();  // a further change keeps the same cadence
+    loop.runPending();
+    EXPECT_EQ(refreshes, 4);
+    EXPECT_EQ(loop.activeTimerCount(), 1U);
+    loop.advance(10.0);
+    EXPECT_EQ(refreshes, 5);
+
+    clockMatters = false;  // the next tick sees it and stops
+    loop.advance(10.0);
+    EXPECT_EQ(refreshes, 6);
+    EXPECT_EQ(loop.activeTimerCount(), 0U);
+    loop.advance(120.0);
+    EXPECT_EQ(refreshes, 6);
+
+    // And back once more: a new timer, still one at a time.
+    clockMatters = true;
+    announcer.announce();
+    loop.runPending();
+    loop.advance(20.0);
+    EXPECT_EQ(refreshes, 9);
+    EXPECT_EQ(loop.activeTimerCount(), 1U);
+}
+
+TEST(StatusItemDecisionsTest, WhatTheClockAloneCanChange) {
+    struct Case {
+        const char* name;
+        bool running;
+        bool workingHours;
+        bool timedPause;
+        bool expected;
+    };
+    const std::vector<Case> cases = {
+        {"running, no schedule", true, false, false, false},
+        {"off", false, false, false, false},
+        {"off with a schedule", false, true, false, false},
+        {"running on a schedule", true, true, false, true},
+        {"timed pause", false, false, true, true},
+        {"timed pause with a schedule", false, true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::EngineSnapshot inputs;
+        inputs.isRunning = c.running;
+        inputs.useWorkingHours = c.workingHours;
+        if (c.timedPause) {
+            inputs.pausedUntil = utc(2025, 3, 3, 12, 0);
+        }
+        EXPECT_EQ(ui::statusChangesWithTheClock(inputs), c.expected);
+    }
+}
+
 // ---- over the engine ----------------------------------------------------------------------
 
 class StatusItemModelTest : public EngineTest {

@@ -177,8 +177,13 @@ TrayController::~TrayController() {
 }
 
 void TrayController::start() {
+    // The 10-second refresh runs only while what the icon shows can change with the clock alone
+    // (a timed pause, working hours); otherwise the engine's announcements say every change.
+    RefreshPolicy policy;
+    policy.clockMatters = [this] { return model_.changesWithTheClock(); };
     refresher_ = std::make_unique<StatusItemRefresher>(
-        services_.engine.objectWillChange(), services_.mainQueue, [this] { refreshStatusItem(); });
+        services_.engine.objectWillChange(), services_.mainQueue, [this] { refreshStatusItem(); },
+        policy);
     if (tray_) {
         refreshStatusItem();
         tray_->show();
