@@ -328,9 +328,10 @@ int runTrayApp(int& argc, char** argv) {
         ui::TrayController tray(
             ui::TrayServices{
                 engine, services.calendar(), formatters, services.defaults(),
-                services.permissions(), services.mainQueue(), log, std::move(panel),
-                ui::linuxOnboardingTexts(services.permissionTexts(), facts.gnome), buildVersion(),
-                [&services] { return runningAwayCheckFacts(services); }, environment("HOME")},
+                services.permissions(), services.mainQueue(), services.clock(), log,
+                std::move(panel), ui::linuxOnboardingTexts(services.permissionTexts(), facts.gnome),
+                buildVersion(), [&services] { return runningAwayCheckFacts(services); },
+                environment("HOME")},
             std::move(trayHooks));
         TerminationSignals stopOnSignal([&tray](int) { tray.quit(); });
         tray.start();

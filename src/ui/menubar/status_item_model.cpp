@@ -2,6 +2,7 @@
 #include "ui/menubar/status_item_model.h"
 
 #include <array>
+#include <cmath>
 #include <utility>
 
 namespace lumeto::ui {
@@ -138,9 +139,7 @@ struct StatusItemRefresher::State {
     State(MainQueue& queue, std::function<void()> action, RefreshPolicy settings)
         : mainQueue(queue), refresh(std::move(action)), policy(std::move(settings)) {}
 
-    // Refreshes, then starts or stops the periodic refresh as the clock matters or not. A timer
-    // that stops is only invalidated here (this may run inside its own action); the next start
-    // replaces it.
+    // Refreshes, then starts or stops the periodic refresh as the clock matters or not.
     static void run(const std::weak_ptr<State>& weak) {
         const auto state = weak.lock();
         if (!state) {
@@ -149,17 +148,56 @@ struct StatusItemRefresher::State {
         state->refresh();
         const bool wanted = state->policy.periodSeconds > 0.0 &&
                             (!state->policy.clockMatters || state->policy.clockMatters());
-        if (wanted && !state->ticking) {
-            if (state->timer) {
-                state->timer->invalidate();
-            }
-            state->timer = state->mainQueue.scheduleRepeating(state->policy.periodSeconds,
-                                                              [weak] { run(weak); });
-            state->ticking = true;
-        } else if (!wanted && state->ticking) {
-            state->timer->invalidate();
-            state->ticking = false;
+        if (state->policy.clockMatters && state->policy.clock != nullptr) {
+            state->keepMinuteTimer(weak, wanted);
+        } else {
+            state->keepRepeatingTimer(weak, wanted);
         }
+    }
+
+    // A timer that stops is only invalidated here (this may run inside its own action); the
+    // next start replaces it.
+    void keepRepeatingTimer(const std::weak_ptr<State>& weak, bool wanted) {
+        if (wanted && !ticking) {
+            if (timer) {
+                timer->invalidate();
+            }
+            timer = mainQueue.scheduleRepeating(policy.periodSeconds, [weak] { run(weak); });
+            ticking = true;
+        } else if (!wanted && ticking) {
+            timer->invalidate();
+            ticking = false;
+        }
+    }
+
+    // One timer at a time, for the next whole minute. Its action only posts the refresh, so that
+    // the timer is never replaced inside its own action; a timer that fired a little early
+    // finds the same minute still ahead and waits for it again.
+    void keepMinuteTimer(const std::weak_ptr<State>& weak, bool wanted) {
+        if (!wanted) {
+            if (ticking) {
+                timer->invalidate();
+                ticking = false;
+            }
+            return;
+        }
+        const double now = policy.clock->now().secondsSince1970;
+        const Date next = Date::fromUnix((std::floor(now / 60.0) + 1.0) * 60.0);
+        if (ticking && next == due) {
+            return;
+        }
+        if (timer) {
+            timer->invalidate();
+        }
+        due = next;
+        ticking = true;
+        MainQueue& queue = mainQueue;
+        timer = mainQueue.scheduleAt(next, [weak, &queue] {
+            if (const auto state = weak.lock()) {
+                state->ticking = false;
+                queue.post([weak] { run(weak); });
+            }
+        });
     }
 
     MainQueue& mainQueue;
@@ -167,6 +205,7 @@ struct StatusItemRefresher::State {
     RefreshPolicy policy;
     std::shared_ptr<Timer> timer;
     bool ticking = false;
+    Date due{};  // the minute the minute timer waits for
 };
 
 StatusItemRefresher::StatusItemRefresher(Announcer& engineAnnouncer, MainQueue& mainQueue,

@@ -101,6 +101,11 @@ struct RefreshPolicy {
     // while nothing shown depends on the clock the process is not woken for it. A refresh after
     // an announcement starts it again when the clock matters once more.
     std::function<bool()> clockMatters;
+    // With clockMatters, and when given: instead of every periodSeconds, a refresh at each whole
+    // minute of this clock. What the clock alone changes on the icon (the working hours' ends,
+    // the day a timed pause ends on) changes at a whole minute, so the ticks in between would
+    // find nothing new; at the minute the change shows at once.
+    const Clock* clock = nullptr;
 };
 
 // Carries out a RefreshPolicy: subscribes to the engine's announcements and runs a repeating

@@ -417,6 +417,44 @@ TEST(StatusItemRefresherTest, TheTenSecondRefreshRunsOnlyWhileTheClockMatters) {
     EXPECT_EQ(loop.activeTimerCount(), 1U);
 }
 
+// With a clock given, the refreshes the clock brings come at each whole minute, when what the
+// clock changes on the icon changes; an announcement in between adds its own refresh and moves
+// nothing. A machine that slept past several minutes refreshes once when it wakes.
+TEST(StatusItemRefresherTest, WithAClockTheRefreshComesAtEachWholeMinute) {
+    VirtualRunLoop loop(Date{1'699'999'980.0 + 25.0});  // 25 s past a whole minute
+    Announcer announcer;
+    std::vector<double> at;
+    bool clockMatters = true;
+    ui::RefreshPolicy policy;
+    policy.clockMatters = [&] { return clockMatters; };
+    policy.clock = &loop;
+    ui::StatusItemRefresher refresher(
+        announcer, loop, [&] { at.push_back(loop.now().secondsSince1970 - 1'699'999'980.0); },
+        policy);
+    loop.advance(100.0);  // to 125
+    EXPECT_EQ(at, (std::vector<double>{25.0, 60.0, 120.0}));
+    EXPECT_EQ(loop.activeTimerCount(), 1U);
+
+    announcer.announce();
+    loop.runPending();
+    loop.advance(60.0);  // to 185
+    EXPECT_EQ(at, (std::vector<double>{25.0, 60.0, 120.0, 125.0, 180.0}));
+    EXPECT_EQ(loop.activeTimerCount(), 1U);
+
+    loop.setNow(Date{1'699'999'980.0 + 600.5});  // slept through seven minutes
+    loop.runPending();
+    loop.advance(59.0);  // to 659.5
+    EXPECT_EQ(at, (std::vector<double>{25.0, 60.0, 120.0, 125.0, 180.0, 600.5}));
+    loop.advance(1.0);
+    EXPECT_EQ(at.back(), 660.0);
+
+    clockMatters = false;
+    loop.advance(60.0);  // the refresh at 720 finds the clock no longer matters
+    loop.advance(600.0);
+    EXPECT_EQ(at.size(), 8U);
+    EXPECT_EQ(loop.activeTimerCount(), 0U);
+}
+
 TEST(StatusItemDecisionsTest, WhatTheClockAloneCanChange) {
     struct Case {
         const char* name;

@@ -40,9 +40,11 @@ class TrayAwayCheckTest : public TrayTest {
             start();
         }
         ui::TrayServices services{
-            *engine,  calendar,       formatters,
-            defaults, permissions,    loop,
-            logs.log, panelContext(), ui::linuxOnboardingTexts(ui::x11PermissionTexts()),
+            *engine,        calendar,
+            formatters,     defaults,
+            permissions,    loop,
+            loop,           logs.log,
+            panelContext(), ui::linuxOnboardingTexts(ui::x11PermissionTexts()),
             version};
         services.awayCheckFacts = [this] {
             ++factsGathered;

@@ -134,7 +134,7 @@ TEST_F(TrayControllerTest, IconAndTooltipFollowTheEngineOnTheNextTurn) {
     EXPECT_TRUE(saveScreenshot(strip, "tray_icon_states.png"));
 }
 
-TEST_F(TrayControllerTest, ClockOnlyChangesShowWithinTenSeconds) {
+TEST_F(TrayControllerTest, ClockOnlyChangesShowAtTheMinute) {
     loop.setNow(utc(2025, 3, 3, 10, 1, 35));
     start();
     engine->setUseWorkingHours(true);
@@ -145,14 +145,29 @@ TEST_F(TrayControllerTest, ClockOnlyChangesShowWithinTenSeconds) {
     EXPECT_EQ(controller.iconState(), EyeIconState::active);
 
     // The hours take in the minute 10:01 and end as 10:02 begins; no engine change marks it.
-    // The refreshes at :45 and :55 find the hours still running, the one at 10:02:05 finds
-    // them over.
-    loop.advance(27.0);
+    // The refresh at 10:02:00 finds them over.
+    loop.advance(24.0);
     EXPECT_EQ(controller.iconState(), EyeIconState::active);
-    loop.advance(3.0);
+    loop.advance(1.0);
     EXPECT_EQ(controller.iconState(), EyeIconState::outsideHours);
     EXPECT_TRUE(
         controller.trayIcon().toolTip().startsWith(QStringLiteral("Outside working hours")));
+}
+
+// A timed pause that ends tomorrow says so until midnight, and only the time after it.
+TEST_F(TrayControllerTest, APauseEndingTomorrowReadsTodayAfterMidnight) {
+    loop.setNow(utc(2025, 3, 3, 23, 59, 30));
+    start();
+    engine->pause(utc(2025, 3, 4, 9, 0));
+    loop.runPending();
+    ui::TrayController& controller = startTray();
+    EXPECT_EQ(controller.trayIcon().toolTip(),
+              QStringLiteral("Paused until tomorrow ") + us("9:00", "AM"));
+    loop.advance(29.0);
+    EXPECT_EQ(controller.trayIcon().toolTip(),
+              QStringLiteral("Paused until tomorrow ") + us("9:00", "AM"));
+    loop.advance(1.0);
+    EXPECT_EQ(controller.trayIcon().toolTip(), QStringLiteral("Paused until ") + us("9:00", "AM"));
 }
 
 TEST_F(TrayControllerTest, ThemeChangesRepaintTheEyeInTheNewInk) {

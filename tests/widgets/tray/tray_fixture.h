@@ -61,9 +61,9 @@ class TrayTest : public ::testing::Test, public PanelRig {
             start();
         }
         tray = std::make_unique<ui::TrayController>(
-            ui::TrayServices{*engine, calendar, formatters, defaults, permissions, loop, logs.log,
-                             panelContext(), ui::linuxOnboardingTexts(ui::x11PermissionTexts()),
-                             version},
+            ui::TrayServices{*engine, calendar, formatters, defaults, permissions, loop, loop,
+                             logs.log, panelContext(),
+                             ui::linuxOnboardingTexts(ui::x11PermissionTexts()), version},
             hooks());
         tray->start();
         return *tray;

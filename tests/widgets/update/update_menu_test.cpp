@@ -62,8 +62,9 @@ class UpdateMenuTest : public ::testing::Test, public UpdateRig {
         hooks.currentDesktop = [] { return QStringLiteral("KDE"); };
         hooks.platformName = [] { return QStringLiteral("xcb"); };
         tray = std::make_unique<ui::TrayController>(
-            ui::TrayServices{*engine, calendar, formatters, defaults, permissions, loop, logs.log,
-                             std::move(panel), ui::linuxOnboardingTexts(ui::x11PermissionTexts()),
+            ui::TrayServices{*engine, calendar, formatters, defaults, permissions, loop, loop,
+                             logs.log, std::move(panel),
+                             ui::linuxOnboardingTexts(ui::x11PermissionTexts()),
                              ui::BuildVersion{"1.2", "120"}},
             std::move(hooks));
         tray->start();

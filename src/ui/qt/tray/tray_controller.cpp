@@ -177,10 +177,12 @@ TrayController::~TrayController() {
 }
 
 void TrayController::start() {
-    // The 10-second refresh runs only while what the icon shows can change with the clock alone
-    // (a timed pause, working hours); otherwise the engine's announcements say every change.
+    // The icon is refreshed with the clock only while what it shows can change with the clock
+    // alone (a timed pause, working hours), and then at each whole minute, when such changes
+    // happen; otherwise the engine's announcements bring every change.
     RefreshPolicy policy;
     policy.clockMatters = [this] { return model_.changesWithTheClock(); };
+    policy.clock = &services_.clock;
     refresher_ = std::make_unique<StatusItemRefresher>(
         services_.engine.objectWillChange(), services_.mainQueue, [this] { refreshStatusItem(); },
         policy);

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "base/calendar.h"
+#include "base/clock.h"
 #include "base/defaults_store.h"
 #include "base/log.h"
 #include "base/main_queue.h"
@@ -49,6 +50,7 @@ struct TrayServices {
     DefaultsStore& defaults;  // holds "onboardingCompleted"
     PermissionsHandler& permissions;
     MainQueue& mainQueue;
+    const Clock& clock;
     Log& log;
     // What the panels are built from. The tray supplies the footer's About, Quit and debug
     // entries itself; a check-for-updates action given here runs after the panel has closed.
