@@ -146,12 +146,16 @@ struct StatusItemRefresher::State {
             return;
         }
         state->refresh();
-        const bool wanted = state->policy.periodSeconds > 0.0 &&
-                            (!state->policy.clockMatters || state->policy.clockMatters());
-        if (state->policy.clockMatters && state->policy.clock != nullptr) {
-            state->keepMinuteTimer(weak, wanted);
+        state->keepTimer(weak);
+    }
+
+    void keepTimer(const std::weak_ptr<State>& weak) {
+        const bool wanted =
+            policy.periodSeconds > 0.0 && (!policy.clockMatters || policy.clockMatters());
+        if (policy.clockMatters && policy.clock != nullptr) {
+            keepMinuteTimer(weak, wanted);
         } else {
-            state->keepRepeatingTimer(weak, wanted);
+            keepRepeatingTimer(weak, wanted);
         }
     }
 
@@ -219,12 +223,8 @@ StatusItemRefresher::StatusItemRefresher(Announcer& engineAnnouncer, MainQueue& 
     }
     if (state_->policy.atStart) {
         State::run(weak);
-    } else if (state_->policy.periodSeconds > 0.0) {
-        // Without a first refresh the timer starts as it always did; the clock question is
-        // asked after its first tick.
-        state_->timer =
-            mainQueue.scheduleRepeating(state_->policy.periodSeconds, [weak] { State::run(weak); });
-        state_->ticking = true;
+    } else {
+        state_->keepTimer(weak);
     }
 }
 

@@ -455,6 +455,25 @@ TEST(StatusItemRefresherTest, WithAClockTheRefreshComesAtEachWholeMinute) {
     EXPECT_EQ(loop.activeTimerCount(), 0U);
 }
 
+TEST(StatusItemRefresherTest, WithoutAFirstRefreshTheMinuteStillComes) {
+    VirtualRunLoop loop(Date{1'699'999'980.0 + 25.0});
+    Announcer announcer;
+    int refreshes = 0;
+    ui::RefreshPolicy policy;
+    policy.atStart = false;
+    policy.clockMatters = [] { return true; };
+    policy.clock = &loop;
+    ui::StatusItemRefresher refresher(
+        announcer, loop, [&] { ++refreshes; }, policy);
+    loop.advance(34.0);
+    EXPECT_EQ(refreshes, 0);
+    loop.advance(1.0);
+    EXPECT_EQ(refreshes, 1);
+    loop.advance(60.0);
+    EXPECT_EQ(refreshes, 2);
+    EXPECT_EQ(loop.activeTimerCount(), 1U);
+}
+
 TEST(StatusItemDecisionsTest, WhatTheClockAloneCanChange) {
     struct Case {
         const char* name;
