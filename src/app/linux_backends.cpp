@@ -41,16 +41,6 @@ const Table* moduleTable(const Table* (*get)(std::string&), const char* which, L
     return table;
 }
 
-// The X11 module, when there is a display to connect to: without one its backends cannot work,
-// and the X11 client libraries are not loaded for nothing.
-const X11Module* x11Table(const SessionModules& modules, Log& log) {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || display[0] == '\0') {
-        return nullptr;
-    }
-    return moduleTable(modules.x11, "X11", log);
-}
-
 // A backend the module makes, kept when it works here; nothing without the module.
 template <typename Port, typename Table>
 std::function<std::unique_ptr<Port>()> fromModule(const Table* table,
@@ -159,12 +149,20 @@ std::unique_ptr<LinuxInput> noX11Input() {
 
 }  // namespace
 
+const X11Module* x11Backends(const SessionModules& modules, Log& log) {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || display[0] == '\0') {
+        return nullptr;
+    }
+    return moduleTable(modules.x11, "X11", log);
+}
+
 std::unique_ptr<IdleTimeSource> selectIdleTime(const SessionModules& modules, bool wayland,
                                                const QDBusConnection& sessionBus, Log& log,
                                                std::string* chosen) {
     std::vector<BackendCandidate<IdleTimeSource>> candidates;
     if (!wayland) {
-        const auto* x11 = x11Table(modules, log);
+        const auto* x11 = x11Backends(modules, log);
         candidates.push_back(
             {"XSync IDLETIME", fromModule<IdleTimeSource>(x11, &X11Module::makeXSyncIdleTime)});
         candidates.push_back({"XScreenSaver", fromModule<IdleTimeSource>(
@@ -223,7 +221,7 @@ LinuxInput selectLinuxInput(const SessionModules& modules, bool wayland, Default
         return std::move(*input);
     };
     if (!wayland) {
-        const auto* x11 = x11Table(modules, log);
+        const auto* x11 = x11Backends(modules, log);
         return named(selectBackend<LinuxInput>(
             "Input backend", {{"XTest", [x11] { return xtestInput(x11); }}},
             {"none (no X server with XTest)", noX11Input}, log, &name));
@@ -254,8 +252,8 @@ std::unique_ptr<GlobalShortcut> selectGlobalShortcut(const SessionModules& modul
                           ifAvailable<GlobalShortcut, lp::PortalGlobalShortcut>(sessionBus)});
     if (!wayland) {
         candidates.push_back(
-            {"X11 key grab",
-             fromModule<GlobalShortcut>(x11Table(modules, log), &X11Module::makeKeyGrabShortcut)});
+            {"X11 key grab", fromModule<GlobalShortcut>(x11Backends(modules, log),
+                                                        &X11Module::makeKeyGrabShortcut)});
     }
     auto shortcut = selectBackend<GlobalShortcut>(
         "Global shortcut", candidates,

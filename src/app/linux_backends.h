@@ -27,6 +27,11 @@ namespace lumeto {
 // selection first asks for them; a module that cannot be loaded is logged, and its candidates
 // are passed over.
 
+// The X11 module's table when $DISPLAY is set (without a display its backends cannot work, and
+// its libraries are not loaded for nothing); null otherwise, with a WARNING when the module could
+// not be loaded.
+LUMETO_EXPORT const X11Module* x11Backends(const SessionModules& modules, Log& log);
+
 // Idle time: XSync, XScreenSaver (both skipped in a Wayland session), GNOME's idle monitor, the
 // compositor's idle notifications (Wayland only), org.freedesktop.ScreenSaver; else none.
 std::unique_ptr<IdleTimeSource> selectIdleTime(const SessionModules& modules, bool wayland,

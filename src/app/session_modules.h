@@ -25,8 +25,8 @@ struct X11Module {
     std::unique_ptr<IdleTimeSource> (*makeXScreenSaverIdleTime)();
     std::unique_ptr<InputPoster> (*makeXTestPoster)();
     std::unique_ptr<GlobalShortcut> (*makeKeyGrabShortcut)();
-    // Whether the display `name` ($DISPLAY when empty) opens.
-    bool (*displayOpens)(const std::string& name);
+    // Whether $DISPLAY opens.
+    bool (*displayOpens)();
     std::unique_ptr<linux_platform::XEmbedTrayWatch> (*makeXEmbedTrayWatch)(
         const std::string& display);
 };

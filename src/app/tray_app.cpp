@@ -21,6 +21,7 @@
 
 #include "app/away_check_facts.h"
 #include "app/bus_front_door.h"
+#include "app/linux_backends.h"
 #include "app/linux_services.h"
 #include "app/program_version.h"
 #include "app/session_modules.h"
@@ -214,7 +215,7 @@ DisplayFacts probeDisplays(const SessionModules& modules) {
     if (!environment("DISPLAY").empty()) {
         std::string whyNot;
         const X11Module* x11 = modules.x11(whyNot);
-        facts.x11Opens = x11 != nullptr && x11->displayOpens({});
+        facts.x11Opens = x11 != nullptr && x11->displayOpens();
     }
     facts.waylandOpens = waylandSocketAccepts() && qtWaylandPluginInstalled();
     return facts;
@@ -301,11 +302,8 @@ int runTrayApp(int& argc, char** argv) {
     // Only a program drawing on X11 can dock in an XEmbed tray.
     std::unique_ptr<linux_platform::XEmbedTrayWatch> xembedTray;
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        std::string whyNot;
-        if (const X11Module* x11 = loadedSessionModules().x11(whyNot)) {
+        if (const X11Module* x11 = x11Backends(loadedSessionModules(), log)) {
             xembedTray = x11->makeXEmbedTrayWatch(environment("DISPLAY"));
-        } else {
-            log.warning("The X11 backends could not be loaded: " + whyNot);
         }
     }
     linux_platform::TrayPresence trayPresence(QDBusConnection::sessionBus(), std::move(xembedTray),

@@ -29,8 +29,8 @@ std::unique_ptr<lumeto::GlobalShortcut> makeKeyGrabShortcut() {
     return std::make_unique<lp::X11KeyGrabShortcut>();
 }
 
-bool displayOpens(const std::string& name) {
-    return lp::X11Display(name).isOpen();
+bool displayOpens() {
+    return lp::X11Display().isOpen();
 }
 
 std::unique_ptr<lp::XEmbedTrayWatch> makeXEmbedTrayWatch(const std::string& display) {

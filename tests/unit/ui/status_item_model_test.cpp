@@ -417,11 +417,14 @@ TEST(StatusItemRefresherTest, TheTenSecondRefreshRunsOnlyWhileTheClockMatters) {
     EXPECT_EQ(loop.activeTimerCount(), 1U);
 }
 
+// An instant on a whole minute of UTC (28,333,333 minutes after 1970).
+constexpr double aWholeMinute = 1'699'999'980.0;
+
 // With a clock given, the refreshes the clock brings come at each whole minute, when what the
 // clock changes on the icon changes; an announcement in between adds its own refresh and moves
 // nothing. A machine that slept past several minutes refreshes once when it wakes.
 TEST(StatusItemRefresherTest, WithAClockTheRefreshComesAtEachWholeMinute) {
-    VirtualRunLoop loop(Date{1'699'999'980.0 + 25.0});  // 25 s past a whole minute
+    VirtualRunLoop loop(Date{aWholeMinute + 25.0});  // 25 s past a whole minute
     Announcer announcer;
     std::vector<double> at;
     bool clockMatters = true;
@@ -429,8 +432,7 @@ TEST(StatusItemRefresherTest, WithAClockTheRefreshComesAtEachWholeMinute) {
     policy.clockMatters = [&] { return clockMatters; };
     policy.clock = &loop;
     ui::StatusItemRefresher refresher(
-        announcer, loop, [&] { at.push_back(loop.now().secondsSince1970 - 1'699'999'980.0); },
-        policy);
+        announcer, loop, [&] { at.push_back(loop.now().secondsSince1970 - aWholeMinute); }, policy);
     loop.advance(100.0);  // to 125
     EXPECT_EQ(at, (std::vector<double>{25.0, 60.0, 120.0}));
     EXPECT_EQ(loop.activeTimerCount(), 1U);
@@ -441,7 +443,7 @@ TEST(StatusItemRefresherTest, WithAClockTheRefreshComesAtEachWholeMinute) {
     EXPECT_EQ(at, (std::vector<double>{25.0, 60.0, 120.0, 125.0, 180.0}));
     EXPECT_EQ(loop.activeTimerCount(), 1U);
 
-    loop.setNow(Date{1'699'999'980.0 + 600.5});  // slept through seven minutes
+    loop.setNow(Date{aWholeMinute + 600.5});  // slept through seven minutes
     loop.runPending();
     loop.advance(59.0);  // to 659.5
     EXPECT_EQ(at, (std::vector<double>{25.0, 60.0, 120.0, 125.0, 180.0, 600.5}));
@@ -456,7 +458,7 @@ TEST(StatusItemRefresherTest, WithAClockTheRefreshComesAtEachWholeMinute) {
 }
 
 TEST(StatusItemRefresherTest, WithoutAFirstRefreshTheMinuteStillComes) {
-    VirtualRunLoop loop(Date{1'699'999'980.0 + 25.0});
+    VirtualRunLoop loop(Date{aWholeMinute + 25.0});
     Announcer announcer;
     int refreshes = 0;
     ui::RefreshPolicy policy;
