@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "app/cli/cli_command.h"
-#include "base/export.h"
 
 namespace lumeto {
 
@@ -20,8 +19,8 @@ struct CommandLine {
 };
 
 // Reads the program's arguments (without the program name).
-LUMETO_EXPORT CommandLine parseCommandLine(const std::vector<std::string>& arguments);
+CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
-LUMETO_EXPORT std::string usageText();
+std::string usageText();
 
 }  // namespace lumeto

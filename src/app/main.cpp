@@ -1,5 +1,4 @@
 // SPDX-License-Identifier: MIT
-#include <QCoreApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -7,10 +6,13 @@
 
 #include "app/cli/cli_client.h"
 #include "app/command_line.h"
-#include "app/doctor_command.h"
-#include "app/headless_app.h"
+#include "app/core_entries.h"
+#include "app/private_module.h"
 #include "app/single_instance.h"
 #include "app/tray_module.h"
+
+// The executable reads the command line and carries out the commands itself (sd-bus, no Qt);
+// everything else runs in the core library, loaded here only when needed.
 
 namespace {
 
@@ -29,10 +31,6 @@ bool hasDisplay() {
 
 // A second launch of the tray app: the running Lumeto opens its panel, and this one ends.
 int showRunningInstance() {
-    int argc = 1;
-    char name[] = "lumeto";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
     std::string detail;
     using lumeto::cli::ShowPanelOutcome;
     switch (lumeto::cli::showRunningPanel(showPanelTimeoutMs, detail)) {
@@ -52,6 +50,17 @@ int showRunningInstance() {
     return 1;
 }
 
+const lumeto::CoreEntries* loadCore() {
+    std::string whyNot;
+    const auto* core = static_cast<const lumeto::CoreEntries*>(
+        lumeto::loadPrivateModule("liblumeto-core.so", "lumeto_core_v1", whyNot));
+    if (core == nullptr) {
+        std::fprintf(stderr, "lumeto: cannot load the program's core library (%s)\n",
+                     whyNot.c_str());
+    }
+    return core;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,12 +78,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "lumeto: %s\n\n%s", command.error.c_str(),
                          lumeto::usageText().c_str());
             return 2;
-        case CommandLine::Action::doctor:
-            return lumeto::runDoctor(argc, argv);
-        case CommandLine::Action::command: {
-            // Only Qt Core and the bus: a command builds nothing of the engine or the widgets.
-            QCoreApplication app(argc, argv);
+        case CommandLine::Action::command:
             return lumeto::cli::runCliCommand(command.command);
+        case CommandLine::Action::doctor: {
+            const auto* core = loadCore();
+            return core == nullptr ? 1 : core->runDoctor(argc, argv);
         }
         case CommandLine::Action::run:
             break;
@@ -91,18 +99,19 @@ int main(int argc, char** argv) {
         return showRunningInstance();
     }
 
+    const auto* core = loadCore();
+    if (core == nullptr) {
+        return 1;
+    }
     if (!command.headless && hasDisplay()) {
         // The tray interface is a module of its own, loaded only here. It asks whether a display
         // opens before Qt's GUI is started (Qt would end the process otherwise).
         std::string cannotOpen;
-        const int trayExit = lumeto::runTrayModule(argc, argv, cannotOpen);
+        const int trayExit = core->runTray(argc, argv, cannotOpen);
         if (trayExit != lumeto::trayNotRun) {
             return trayExit;
         }
         std::fprintf(stderr, "lumeto: %s; running headless.\n", cannotOpen.c_str());
     }
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Lumeto"));
-    QCoreApplication::setOrganizationDomain(QStringLiteral("lumeto.org"));
-    return lumeto::runHeadless();
+    return core->runHeadless(argc, argv);
 }

@@ -7,10 +7,11 @@
 
 namespace lumeto {
 
-// Parts of the program that only some runs need (the tray interface, the network transport of
-// software updates) are modules in a private folder: <the executable's folder>/../<libdir>/lumeto,
-// the same place in the build tree as when installed. The folder is found from the executable's
-// own path (/proc/self/exe), never from the environment.
+// Parts of the program that only some runs need (the core, which no command needs; the tray
+// interface; the network transport of software updates; the session backends) are libraries in
+// a private folder: <the executable's folder>/../<libdir>/lumeto, the same place in the build
+// tree as when installed. The folder is found from the executable's own path (/proc/self/exe),
+// never from the environment.
 LUMETO_EXPORT std::string privateModuleFolder(std::string& whyNot);
 
 // Loads `fileName` from that folder and calls its entry `entrySymbol`, a function taking nothing

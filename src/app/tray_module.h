@@ -20,7 +20,7 @@ inline constexpr int trayNotRun = -1;
 
 // Runs the tray app from its module; trayNotRun with the reason when the module cannot be loaded
 // or no display can be opened.
-LUMETO_EXPORT int runTrayModule(int& argc, char** argv, std::string& whyNot);
+int runTrayModule(int& argc, char** argv, std::string& whyNot);
 
 }  // namespace lumeto
 

@@ -82,7 +82,8 @@ struct Calendar::Impl {
     // the pattern generator behind the weekday format reads much of the locale's data.
     std::unique_ptr<icu::DateFormat> shortTime;
     std::unique_ptr<icu::DateFormat> weekdayTime;
-    bool formattersBuilt = false;
+    bool shortTimeBuilt = false;
+    bool weekdayTimeBuilt = false;
 
     // Builds the calendar for the current zone and locale, and drops the formatters built for
     // the old ones. A part that ICU cannot build stays empty; the operations that need it then
@@ -98,18 +99,27 @@ struct Calendar::Impl {
         }
         shortTime.reset();
         weekdayTime.reset();
-        formattersBuilt = false;
+        shortTimeBuilt = false;
+        weekdayTimeBuilt = false;
     }
 
-    void buildFormattersOnce() {
-        if (formattersBuilt) {
-            return;
+    // Each formatter is built at its first use: a time today needs the short one alone.
+    icu::DateFormat* shortTimeFormat() {
+        if (!shortTimeBuilt) {
+            shortTimeBuilt = true;
+            shortTime.reset(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, locale));
+            adoptCalendarAndZone(shortTime.get());
         }
-        formattersBuilt = true;
-        shortTime.reset(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, locale));
-        weekdayTime = makeWeekdayTimeFormat();
-        adoptCalendarAndZone(shortTime.get());
-        adoptCalendarAndZone(weekdayTime.get());
+        return shortTime.get();
+    }
+
+    icu::DateFormat* weekdayTimeFormat() {
+        if (!weekdayTimeBuilt) {
+            weekdayTimeBuilt = true;
+            weekdayTime = makeWeekdayTimeFormat();
+            adoptCalendarAndZone(weekdayTime.get());
+        }
+        return weekdayTime.get();
     }
 
     std::unique_ptr<icu::DateFormat> makeWeekdayTimeFormat() const {
@@ -322,14 +332,12 @@ std::optional<Date> Calendar::dateWithTimeOfDay(int hour, int minute) const {
 
 std::string Calendar::shortTimeText(Date date) const {
     std::lock_guard lock(mutex_);
-    impl_->buildFormattersOnce();
-    return impl_->format(impl_->shortTime.get(), date);
+    return impl_->format(impl_->shortTimeFormat(), date);
 }
 
 std::string Calendar::weekdayTimeText(Date date) const {
     std::lock_guard lock(mutex_);
-    impl_->buildFormattersOnce();
-    return impl_->format(impl_->weekdayTime.get(), date);
+    return impl_->format(impl_->weekdayTimeFormat(), date);
 }
 
 }  // namespace lumeto

@@ -1,31 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "format/display_formatters.h"
+#include "format/duration_text.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 namespace lumeto {
 
 namespace {
-
-// Truncates toward zero. Values beyond the integer range are pinned to it and NaN counts as 0,
-// so no input can make the conversion undefined.
-std::int64_t truncated(double value) {
-    if (std::isnan(value)) {
-        return 0;
-    }
-    // 2^63 exactly; every double below it converts without overflow.
-    constexpr double kLimit = 9223372036854775808.0;
-    if (value >= kLimit) {
-        return std::numeric_limits<std::int64_t>::max();
-    }
-    if (value < -kLimit) {
-        return std::numeric_limits<std::int64_t>::min();
-    }
-    return static_cast<std::int64_t>(value);
-}
 
 std::string number(std::int64_t value) {
     return std::to_string(value);
@@ -57,7 +40,7 @@ std::string DisplayFormatters::pauseUntilText(Date date) const {
 }
 
 std::string DisplayFormatters::lastJiggleText(Date date) const {
-    const std::int64_t seconds = truncated(clock_.now() - date);
+    const std::int64_t seconds = truncatedToInteger(clock_.now() - date);
     if (seconds < 60) {
         return "just now";
     }
@@ -68,7 +51,7 @@ std::string DisplayFormatters::lastJiggleText(Date date) const {
 }
 
 std::string DisplayFormatters::intervalText(double seconds) const {
-    const std::int64_t whole = truncated(seconds);
+    const std::int64_t whole = truncatedToInteger(seconds);
     if (whole <= 59) {
         return number(whole) + "s";
     }
@@ -95,14 +78,7 @@ std::string DisplayFormatters::shiftLengthText(int startMinutes, int endMinutes)
 }
 
 std::string DisplayFormatters::coveredTimeText(double seconds) const {
-    const std::int64_t minutes = truncated(seconds / 60.0);
-    if (minutes <= 59) {
-        return number(minutes) + "m";
-    }
-    if (minutes < kMinutesPerDay && minutes % 60 != 0) {
-        return number(minutes / 60) + "h " + number(minutes % 60) + "m";
-    }
-    return number(minutes / 60) + "h";
+    return lumeto::coveredTimeText(seconds);
 }
 
 int DisplayFormatters::minutesOfDay(Date date) const {

@@ -24,13 +24,16 @@ QString stateName(const ui::EngineSnapshot& inputs) {
 }
 
 QVariantMap busProperties(const ScriptRunner& runner, const BackendNames& backends,
-                          const QString& version) {
+                          const QString& version, const DisplayFormatters& formatters) {
     const auto optionalIso = [](const std::optional<Date>& date) {
         return date ? isoText(*date) : QString();
     };
+    const ui::EngineSnapshot snapshot = ui::engineSnapshot(runner);
     return {
         {QStringLiteral("Enabled"), runner.isRunning()},
-        {QStringLiteral("State"), stateName(ui::engineSnapshot(runner))},
+        {QStringLiteral("State"), stateName(snapshot)},
+        {QStringLiteral("StatusText"),
+         QString::fromStdString(ui::statusLine(snapshot, formatters).text)},
         {QStringLiteral("PausedUntil"), optionalIso(runner.pausedUntil())},
         {QStringLiteral("IdleSeconds"), runner.lastIdleTime()},
         {QStringLiteral("LastNudge"), optionalIso(runner.lastSimulationDate())},

@@ -8,6 +8,7 @@
 
 #include "base/date.h"
 #include "engine/script_runner.h"
+#include "format/display_formatters.h"
 #include "ui/menubar/panel_header_model.h"
 
 namespace lumeto::bus {
@@ -23,13 +24,15 @@ struct BackendNames {
 // the first that holds, in the order the panel's status line uses.
 QString stateName(const ui::EngineSnapshot& inputs);
 
-// Every property of the interface, keyed by its D-Bus name, as the engine has it now.
+// Every property of the interface, keyed by its D-Bus name, as the engine has it now; the status
+// text as `formatters` write it.
 QVariantMap busProperties(const ScriptRunner& runner, const BackendNames& backends,
-                          const QString& version);
+                          const QString& version, const DisplayFormatters& formatters);
 
-// When the properties are next to be compared without an engine change: only the state depends
-// on the clock, and only through working hours, which turn with the minute of the day; so just
-// after the next minute starts while they are in use, and never otherwise.
+// When the properties are next to be compared without an engine change: the state depends on
+// the clock only through working hours, which turn with the minute of the day; so just after the
+// next minute starts while they are in use, and never otherwise. (The status text's age, "2m
+// ago", also moves with the clock; that alone is not announced.)
 std::optional<Date> nextClockRefresh(bool useWorkingHours, Date now);
 
 }  // namespace lumeto::bus

@@ -21,9 +21,10 @@ const QString pauseRange = QStringLiteral("Pause needs between 1 second and 7 da
 LumetoBusObject::LumetoBusObject(BusObjectServices services, QObject* parent)
     : QObject(parent),
       services_(std::move(services)),
+      formatters_(services_.calendar, services_.clock),
       relay_(services_.mainQueue, [this] { announceChanges(); }) {
     new LumetoAdaptor(this);  // owned by this object, as Qt's adaptors are
-    sent_ = busProperties(services_.engine, services_.backends, services_.version);
+    sent_ = properties();
     relay_.observe(services_.engine.objectWillChange());
     armClock();
 }
@@ -57,9 +58,12 @@ bool LumetoBusObject::publish(QDBusConnection connection, QString& error) {
     return true;
 }
 
+QVariantMap LumetoBusObject::properties() const {
+    return busProperties(services_.engine, services_.backends, services_.version, formatters_);
+}
+
 QVariant LumetoBusObject::current(const char* name) const {
-    return busProperties(services_.engine, services_.backends, services_.version)
-        .value(QString::fromLatin1(name));
+    return properties().value(QString::fromLatin1(name));
 }
 
 bool LumetoBusObject::enabled() const {
@@ -94,6 +98,10 @@ bool LumetoBusObject::keepDisplayOn() const {
 }
 QString LumetoBusObject::version() const {
     return services_.version;
+}
+QString LumetoBusObject::statusText() const {
+    return QString::fromStdString(
+        ui::statusLine(ui::engineSnapshot(services_.engine), formatters_).text);
 }
 
 void LumetoBusObject::SetEnabled(bool enabled) {
@@ -159,7 +167,7 @@ void LumetoBusObject::refuse(const QString& sentence) {
 }
 
 void LumetoBusObject::announceChanges() {
-    const QVariantMap now = busProperties(services_.engine, services_.backends, services_.version);
+    const QVariantMap now = properties();
     QVariantMap changed;
     for (auto it = now.begin(); it != now.end(); ++it) {
         if (sent_.value(it.key()) != it.value()) {

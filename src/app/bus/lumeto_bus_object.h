@@ -52,6 +52,7 @@ class LUMETO_EXPORT LumetoBusObject : public QObject, protected QDBusContext {
     Q_PROPERTY(double CheckInterval READ checkInterval)
     Q_PROPERTY(bool KeepDisplayOn READ keepDisplayOn)
     Q_PROPERTY(QString Version READ version)
+    Q_PROPERTY(QString StatusText READ statusText)
 
   public:
     explicit LumetoBusObject(BusObjectServices services, QObject* parent = nullptr);
@@ -72,6 +73,7 @@ class LUMETO_EXPORT LumetoBusObject : public QObject, protected QDBusContext {
     double checkInterval() const;
     bool keepDisplayOn() const;
     QString version() const;
+    QString statusText() const;
 
     void SetEnabled(bool enabled);
     void Pause(uint seconds);
@@ -87,7 +89,10 @@ class LUMETO_EXPORT LumetoBusObject : public QObject, protected QDBusContext {
     void announceChanges();
     void armClock();
 
+    QVariantMap properties() const;
+
     BusObjectServices services_;
+    DisplayFormatters formatters_;
     std::unique_ptr<QDBusConnection> connection_;
     QVariantMap sent_;
     ui::ChangeRelay relay_;

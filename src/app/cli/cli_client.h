@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <string>
+
 #include "app/cli/cli_command.h"
-#include "base/export.h"
 
 namespace lumeto::cli {
 
@@ -13,14 +14,14 @@ inline constexpr int exitUsage = 2;
 inline constexpr int exitNotRunning = 3;
 
 // Carries out one command on the running Lumeto over the session bus and prints what it says.
-// Needs a QCoreApplication; builds nothing of the engine.
-LUMETO_EXPORT int runCliCommand(const CliCommand& command);
+// Maps no Qt and builds nothing of the engine.
+int runCliCommand(const CliCommand& command);
 
 // What became of asking the running Lumeto to show its panel.
 enum class ShowPanelOutcome { shown, noAnswer, refused };
 // Asks the Lumeto that holds the lock to open its panel, for a second launch of the tray app.
 // Keeps asking while the name is not owned yet (the holder may still be starting) and gives up
 // after `timeoutMs`; `detail` says what went wrong.
-LUMETO_EXPORT ShowPanelOutcome showRunningPanel(int timeoutMs, std::string& detail);
+ShowPanelOutcome showRunningPanel(int timeoutMs, std::string& detail);
 
 }  // namespace lumeto::cli

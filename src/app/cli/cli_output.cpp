@@ -1,128 +1,132 @@
 // SPDX-License-Identifier: MIT
 #include "app/cli/cli_output.h"
 
-#include <QDBusArgument>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonValue>
+#include <cmath>
 
-#include "app/bus/iso_date.h"
-#include "ui/menubar/panel_header_model.h"
+#include "format/duration_text.h"
 
 namespace lumeto::cli {
 
 namespace {
 
-QJsonValue isoOrNull(const QVariant& value) {
-    const QString text = value.toString();
-    return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
+using nlohmann::json;
+
+const BusValue& valueOf(const BusMap& map, const char* key) {
+    static const BusValue none;
+    const auto found = map.find(key);
+    return found == map.end() ? none : found->second;
 }
 
-QJsonObject figuresJson(const QVariantMap& map) {
+json isoOrNull(const BusValue& value) {
+    const std::string text = value.toText();
+    return text.empty() ? json(nullptr) : json(text);
+}
+
+// A number as the bus gave it; a whole one is written without a fraction ("120", not "120.0").
+json number(double value) {
+    constexpr double wholeLimit = 9007199254740992.0;  // 2^53: every whole double below is exact
+    if (std::isfinite(value) && std::trunc(value) == value && std::fabs(value) < wholeLimit) {
+        return json(static_cast<long long>(value));
+    }
+    return json(value);
+}
+
+json figuresJson(const BusMap& map) {
     return {
-        {QStringLiteral("coveredSeconds"), map.value(QStringLiteral("coveredSeconds")).toDouble()},
-        {QStringLiteral("awaySaves"), map.value(QStringLiteral("awaySaves")).toLongLong()},
-        {QStringLiteral("nudges"), map.value(QStringLiteral("nudges")).toLongLong()},
+        {"coveredSeconds", number(valueOf(map, "coveredSeconds").toDouble())},
+        {"awaySaves", valueOf(map, "awaySaves").toInteger()},
+        {"nudges", valueOf(map, "nudges").toInteger()},
     };
 }
 
 }  // namespace
 
-std::string statusText(const QVariantMap& properties, const DisplayFormatters& formatters) {
-    const QString state = properties.value(QStringLiteral("State")).toString();
-    ui::EngineSnapshot inputs;
-    inputs.pausedUntil =
-        bus::dateFromIso(properties.value(QStringLiteral("PausedUntil")).toString());
-    inputs.isRunning = properties.value(QStringLiteral("Enabled")).toBool();
-    inputs.isPausedForLock = state == QStringLiteral("paused-while-locked");
-    inputs.useWorkingHours = state == QStringLiteral("outside-working-hours");
-    inputs.isWithinWorkingHours = !inputs.useWorkingHours;
-    inputs.lastSimulationDate =
-        bus::dateFromIso(properties.value(QStringLiteral("LastNudge")).toString());
-    return ui::statusLine(inputs, formatters).text;
+std::string statusText(const BusMap& properties) {
+    std::string text = valueOf(properties, "StatusText").toText();
+    if (!text.empty()) {
+        return text;
+    }
+    const std::string state = valueOf(properties, "State").toText();
+    if (state == "paused") {
+        return "Paused";
+    }
+    if (state == "off") {
+        return "Off";
+    }
+    if (state == "paused-while-locked") {
+        return "Paused \u00B7 screen locked";
+    }
+    if (state == "outside-working-hours") {
+        return "Outside working hours";
+    }
+    return state == "active" ? "Active" : state;
 }
 
-QJsonObject statusJson(const QVariantMap& properties, const std::string& text) {
-    const auto value = [&](const char* name) {
-        return properties.value(QString::fromLatin1(name));
+bool textMovesWithTheClock(const BusMap& properties) {
+    const std::string state = valueOf(properties, "State").toText();
+    return state == "paused" ||
+           (state == "active" && !valueOf(properties, "LastNudge").toText().empty());
+}
+
+json statusJson(const BusMap& properties, const std::string& text) {
+    const auto value = [&](const char* name) -> const BusValue& {
+        return valueOf(properties, name);
     };
-    const QString state = value("State").toString();
+    const std::string state = value("State").toText();
     return {
-        {QStringLiteral("text"), QString::fromStdString(text)},
-        {QStringLiteral("class"), state},
-        {QStringLiteral("state"), state},
-        {QStringLiteral("enabled"), value("Enabled").toBool()},
-        {QStringLiteral("pausedUntil"), isoOrNull(value("PausedUntil"))},
-        {QStringLiteral("lastNudge"), isoOrNull(value("LastNudge"))},
-        {QStringLiteral("idleSeconds"), value("IdleSeconds").toDouble()},
-        {QStringLiteral("checkInterval"), value("CheckInterval").toDouble()},
-        {QStringLiteral("keepDisplayOn"), value("KeepDisplayOn").toBool()},
-        {QStringLiteral("inputBackend"), value("InputBackend").toString()},
-        {QStringLiteral("idleSource"), value("IdleSource").toString()},
-        {QStringLiteral("sleepInhibitor"), value("SleepInhibitor").toString()},
-        {QStringLiteral("version"), value("Version").toString()},
+        {"text", text},
+        {"class", state},
+        {"state", state},
+        {"enabled", value("Enabled").toBool()},
+        {"pausedUntil", isoOrNull(value("PausedUntil"))},
+        {"lastNudge", isoOrNull(value("LastNudge"))},
+        {"idleSeconds", number(value("IdleSeconds").toDouble())},
+        {"checkInterval", number(value("CheckInterval").toDouble())},
+        {"keepDisplayOn", value("KeepDisplayOn").toBool()},
+        {"inputBackend", value("InputBackend").toText()},
+        {"idleSource", value("IdleSource").toText()},
+        {"sleepInhibitor", value("SleepInhibitor").toText()},
+        {"version", value("Version").toText()},
     };
 }
 
-QJsonObject notRunningJson() {
-    QJsonObject object = statusJson({}, "Not running");
+json notRunningJson() {
+    json object = statusJson({}, "Not running");
     for (const char* key :
          {"enabled", "pausedUntil", "lastNudge", "idleSeconds", "checkInterval", "keepDisplayOn",
           "inputBackend", "idleSource", "sleepInhibitor", "version"}) {
-        object.insert(QString::fromLatin1(key), QJsonValue::Null);
+        object[key] = nullptr;
     }
-    object.insert(QStringLiteral("state"), QStringLiteral("not-running"));
-    object.insert(QStringLiteral("class"), QStringLiteral("not-running"));
+    object["state"] = "not-running";
+    object["class"] = "not-running";
     return object;
 }
 
-QVariantMap plainStatistics(const QVariantMap& reply) {
-    QVariantMap result = reply;
-    const QVariant days = reply.value(QStringLiteral("days"));
-    QVariantList list;
-    if (days.canConvert<QDBusArgument>()) {
-        const auto argument = days.value<QDBusArgument>();
-        argument.beginArray();
-        while (!argument.atEnd()) {
-            QVariantMap day;
-            argument >> day;
-            list.push_back(day);
-        }
-        argument.endArray();
-    } else {
-        list = days.toList();
-    }
-    result.insert(QStringLiteral("days"), list);
-    return result;
-}
-
-std::string statsText(const QVariantMap& statistics, const DisplayFormatters& formatters) {
+std::string statsText(const BusMap& statistics) {
     const auto count = [&](const char* key, const char* one, const char* many) {
-        const qlonglong n = statistics.value(QString::fromLatin1(key)).toLongLong();
+        const long long n = valueOf(statistics, key).toInteger();
         return std::to_string(n) + " " + (n == 1 ? one : many);
     };
-    return "Last 7 days: " +
-           formatters.coveredTimeText(
-               statistics.value(QStringLiteral("coveredSeconds")).toDouble()) +
+    return "Last 7 days: " + coveredTimeText(valueOf(statistics, "coveredSeconds").toDouble()) +
            " covered \u00B7 " + count("awaySaves", "away save", "away saves") + " \u00B7 " +
            count("nudges", "nudge", "nudges");
 }
 
-QJsonObject statsJson(const QVariantMap& statistics) {
-    QJsonObject object = figuresJson(statistics);
-    QJsonArray days;
-    for (const QVariant& entry : statistics.value(QStringLiteral("days")).toList()) {
-        const QVariantMap day = entry.toMap();
-        QJsonObject dayObject = figuresJson(day);
-        dayObject.insert(QStringLiteral("date"), day.value(QStringLiteral("date")).toString());
-        days.push_back(dayObject);
+json statsJson(const BusMap& statistics) {
+    json object = figuresJson(statistics);
+    json days = json::array();
+    for (const BusMap& day : valueOf(statistics, "days").toMaps()) {
+        json dayObject = figuresJson(day);
+        dayObject["date"] = valueOf(day, "date").toText();
+        days.push_back(std::move(dayObject));
     }
-    object.insert(QStringLiteral("days"), days);
+    object["days"] = std::move(days);
     return object;
 }
 
-std::string jsonLine(const QJsonObject& object) {
-    return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+std::string jsonLine(const json& object) {
+    // Texts from the bus are UTF-8 already; a broken sequence is written as U+FFFD.
+    return object.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 }  // namespace lumeto::cli

@@ -1,35 +1,39 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QJsonObject>
-#include <QVariantMap>
+#include <nlohmann/json.hpp>
 #include <string>
 
-#include "format/display_formatters.h"
+#include "app/cli/bus_value.h"
 
 namespace lumeto::cli {
 
-// What `lumeto status` prints, from the properties of org.lumeto.Lumeto1 as read over the bus.
+// What the commands print, from the properties of org.lumeto.Lumeto1 as read over the bus.
 
-// The panel's status line: "Active · last jiggle 2m ago", "Paused until 3:45 PM", "Off", …
-std::string statusText(const QVariantMap& properties, const DisplayFormatters& formatters);
+// The panel's status line as the running Lumeto writes it: "Active · last jiggle 2m ago",
+// "Paused until 3:45 PM", "Off", … From a Lumeto without that property (an older one still
+// running after an upgrade), the words of its state without their times.
+std::string statusText(const BusMap& properties);
+
+// Whether the status line can change with the clock alone, without Lumeto announcing anything:
+// the age of the last nudge ("last jiggle 2m ago"), and a pause's end ("tomorrow 9:00 AM" turns
+// into "9:00 AM" at midnight).
+bool textMovesWithTheClock(const BusMap& properties);
 
 // The stable JSON of `status --json`: text and class (so that a waybar module can show it as
 // it is), then state, enabled, pausedUntil and lastNudge (ISO 8601, or null), idleSeconds,
 // checkInterval, keepDisplayOn, inputBackend, idleSource, sleepInhibitor, version.
-QJsonObject statusJson(const QVariantMap& properties, const std::string& text);
+nlohmann::json statusJson(const BusMap& properties, const std::string& text);
 // The line `status --json --follow` prints while no Lumeto runs: state and class
 // "not-running", the text "Not running", and every other key null.
-QJsonObject notRunningJson();
+nlohmann::json notRunningJson();
 
-// GetStatistics' answer with nested bus values turned into plain ones (days as a list of maps).
-QVariantMap plainStatistics(const QVariantMap& reply);
-// "Last 7 days: 2h 5m covered · 3 away saves · 41 nudges".
-std::string statsText(const QVariantMap& statistics, const DisplayFormatters& formatters);
+// "Last 7 days: 2h 5m covered · 3 away saves · 41 nudges", from GetStatistics' answer.
+std::string statsText(const BusMap& statistics);
 // coveredSeconds, awaySaves, nudges, and days: [{date, coveredSeconds, awaySaves, nudges}].
-QJsonObject statsJson(const QVariantMap& statistics);
+nlohmann::json statsJson(const BusMap& statistics);
 
-// One compact line of JSON.
-std::string jsonLine(const QJsonObject& object);
+// One compact line of JSON, keys in alphabetical order, whole numbers without a fraction.
+std::string jsonLine(const nlohmann::json& object);
 
 }  // namespace lumeto::cli

@@ -19,6 +19,8 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -35,6 +37,7 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 using ::testing::UnorderedElementsAreArray;
 
 const QString service = QStringLiteral("org.lumeto.Lumeto");
@@ -153,9 +156,10 @@ TEST_F(LumetoOnTheBus, PropertiesNameTheStateAndThePathsChosenAtStart) {
                                  QStringLiteral("LastNudge"), QStringLiteral("InputBackend"),
                                  QStringLiteral("IdleSource"), QStringLiteral("SleepInhibitor"),
                                  QStringLiteral("CheckInterval"), QStringLiteral("KeepDisplayOn"),
-                                 QStringLiteral("Version")}));
+                                 QStringLiteral("Version"), QStringLiteral("StatusText")}));
     EXPECT_EQ(all.value("Enabled"), QVariant(true));
     EXPECT_EQ(all.value("State"), QVariant(QStringLiteral("active")));
+    EXPECT_EQ(all.value("StatusText"), QVariant(QStringLiteral("Active")));
     EXPECT_EQ(all.value("PausedUntil"), QVariant(QString()));
     EXPECT_EQ(all.value("LastNudge"), QVariant(QString()));
     EXPECT_EQ(all.value("IdleSeconds").typeId(), QMetaType::Double);
@@ -288,6 +292,11 @@ TEST_F(LumetoOnTheBus, MethodsTakeThePanelsPathsOrRefuseWithANamedErrorAndChange
         ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
         EXPECT_EQ(after.value("State").toString(), c.state);
         EXPECT_EQ(after.value("Enabled").toBool(), c.state == "active");
+        // The panel's line for the state, written by the running Lumeto.
+        const QString statusText = after.value("StatusText").toString();
+        EXPECT_TRUE(c.state == "paused" ? statusText.startsWith("Paused until ")
+                                        : statusText == (c.state == "off" ? "Off" : "Active"))
+            << statusText.toStdString();
         const QString pausedUntil = after.value("PausedUntil").toString();
         EXPECT_EQ(pausedUntil.isEmpty(), c.state != "paused") << pausedUntil.toStdString();
         if (c.pausedFor) {
@@ -465,6 +474,13 @@ TEST_F(LumetoOnTheBus, FollowPrintsALineAtEveryChangeAndWhenLumetoGoes) {
         }
     };
     EXPECT_EQ(untilState("active").value("text").toString(), "Active");
+    // A command is the executable alone: neither Qt, nor the program's core, nor ICU.
+    std::ifstream maps("/proc/" + std::to_string(follow.pid()) + "/maps");
+    const std::string mapped{std::istreambuf_iterator<char>(maps), {}};
+    EXPECT_THAT(mapped, HasSubstr("libsystemd"));
+    for (const char* library : {"libQt6", "liblumeto-core", "libicu"}) {
+        EXPECT_THAT(mapped, Not(HasSubstr(library)));
+    }
 
     ASSERT_EQ(call("Pause", {600u}).type(), QDBusMessage::ReplyMessage);
     const QJsonObject paused = untilState("paused");
