@@ -221,11 +221,9 @@ DisplayFacts probeDisplays(const SessionModules& modules) {
     return facts;
 }
 
-bool canOpenDisplay(const SessionModules& modules, std::string& whyNot) {
-    const DisplayFacts facts = probeDisplays(modules);
+std::string whyNoDisplayOpens(const DisplayFacts& facts) {
     if (!guiPlatformsFor(facts).empty()) {
-        whyNot.clear();
-        return true;
+        return {};
     }
     std::string tried;
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
@@ -237,12 +235,15 @@ bool canOpenDisplay(const SessionModules& modules, std::string& whyNot) {
         tried += (tried.empty() ? "" : ", ") + std::string("QT_QPA_PLATFORM=") +
                  facts.requestedPlatforms;
     }
-    whyNot = "cannot open the display (" + (tried.empty() ? std::string("none set") : tried) + ")";
-    return false;
+    return "cannot open the display (" + (tried.empty() ? std::string("none set") : tried) + ")";
 }
 
-int runTrayApp(int& argc, char** argv) {
-    const DisplayFacts facts = probeDisplays(loadedSessionModules());
+bool canOpenDisplay(const SessionModules& modules, std::string& whyNot) {
+    whyNot = whyNoDisplayOpens(probeDisplays(modules));
+    return whyNot.empty();
+}
+
+int runTrayApp(int& argc, char** argv, const DisplayFacts& facts) {
     std::optional<QApplication> application;
     {
         // Only the application object is to see the choice; programs Lumeto starts (Teams)
@@ -254,7 +255,7 @@ int runTrayApp(int& argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Lumeto"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("lumeto.org"));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.lumeto.Lumeto"));
-    QApplication::setWindowIcon(ui::applicationIcon());
+    // The windows set Lumeto's icon as they are made (ui::useApplicationIconForWindows).
 
     Log log;
     LinuxServices services(log);

@@ -27,12 +27,16 @@ std::string guiPlatformsFor(const DisplayFacts& facts);
 // socket and Qt's installed plugins.
 DisplayFacts probeDisplays(const SessionModules& modules);
 
+// Why the tray app cannot open a display, as `facts` tell; empty when it can.
+std::string whyNoDisplayOpens(const DisplayFacts& facts);
+
 // Whether the tray app can open a display here; otherwise says why in `whyNot`.
 bool canOpenDisplay(const SessionModules& modules, std::string& whyNot);
 
 // The tray app on the real services: the engine, the tray icon, the panel and the windows,
 // until Quit or SIGINT, SIGTERM or SIGHUP; then monitoring stops and the exit code is 0.
-// Creates the QApplication itself; call canOpenDisplay() first.
-int runTrayApp(int& argc, char** argv);
+// Creates the QApplication itself, on the platforms `facts` allow; call it only when
+// whyNoDisplayOpens(facts) is empty.
+int runTrayApp(int& argc, char** argv, const DisplayFacts& facts);
 
 }  // namespace lumeto

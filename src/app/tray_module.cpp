@@ -8,11 +8,14 @@
 
 namespace {
 
+// The displays are probed once: the answer both decides and picks Qt's platforms.
 int runIfDisplayOpens(int& argc, char** argv, std::string& cannotOpen) {
-    if (!lumeto::canOpenDisplay(lumeto::loadedSessionModules(), cannotOpen)) {
+    const lumeto::DisplayFacts facts = lumeto::probeDisplays(lumeto::loadedSessionModules());
+    cannotOpen = lumeto::whyNoDisplayOpens(facts);
+    if (!cannotOpen.empty()) {
         return lumeto::trayNotRun;
     }
-    return lumeto::runTrayApp(argc, argv);
+    return lumeto::runTrayApp(argc, argv, facts);
 }
 
 constexpr lumeto::TrayModule trayModule{LUMETO_VERSION, &runIfDisplayOpens};

@@ -72,8 +72,8 @@ CallError LumetoClient::callLumeto(const char* interface, const char* member,
                                    const std::function<int(sd_bus_message*)>& append,
                                    sd_bus_message** reply) {
     sd_bus_message* message = nullptr;
-    int result = sd_bus_message_new_method_call(bus_, &message, bus::serviceName,
-                                                bus::objectPath, interface, member);
+    int result = sd_bus_message_new_method_call(bus_, &message, bus::serviceName, bus::objectPath,
+                                                interface, member);
     if (result >= 0) {
         result = append(message);
     }
@@ -170,17 +170,19 @@ bool LumetoClient::watch(std::function<void(bool)> onOwnerChanged,
     onOwnerChanged_ = std::move(onOwnerChanged);
     onChanged_ = std::move(onChanged);
     const std::string ownerRule =
-        std::string("type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
-                    "interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='") +
+        std::string(
+            "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
+            "interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='") +
         bus::serviceName + "'";
-    const std::string changedRule =
-        std::string("type='signal',interface='org.freedesktop.DBus.Properties',"
-                    "member='PropertiesChanged',path='") +
-        bus::objectPath + "',arg0='" + bus::interfaceName + "'";
-    int result = sd_bus_add_match(bus_, &ownerSlot_, ownerRule.c_str(), &Signals::ownerChanged, this);
+    const std::string changedRule = std::string(
+                                        "type='signal',interface='org.freedesktop.DBus.Properties',"
+                                        "member='PropertiesChanged',path='") +
+                                    bus::objectPath + "',arg0='" + bus::interfaceName + "'";
+    int result =
+        sd_bus_add_match(bus_, &ownerSlot_, ownerRule.c_str(), &Signals::ownerChanged, this);
     if (result >= 0) {
-        result = sd_bus_add_match(bus_, &changedSlot_, changedRule.c_str(), &Signals::propertiesChanged,
-                                  this);
+        result = sd_bus_add_match(bus_, &changedSlot_, changedRule.c_str(),
+                                  &Signals::propertiesChanged, this);
     }
     if (result < 0) {
         whyNot = errnoText(result);
@@ -219,8 +221,7 @@ int LumetoClient::Signals::ownerChanged(sd_bus_message* message, void* self, sd_
     return 0;
 }
 
-int LumetoClient::Signals::propertiesChanged(sd_bus_message* message, void* self,
-                                             sd_bus_error*) {
+int LumetoClient::Signals::propertiesChanged(sd_bus_message* message, void* self, sd_bus_error*) {
     auto* client = static_cast<LumetoClient*>(self);
     const char* sender = sd_bus_message_get_sender(message);
     if (client->owner_.empty() || sender == nullptr || client->owner_ != sender) {
@@ -251,9 +252,10 @@ bool LumetoClient::dispatchFor(std::optional<std::chrono::milliseconds> timeout,
     int result = processAll();
     if (result >= 0) {
         const auto microseconds =
-            timeout ? static_cast<std::uint64_t>(std::max<long long>(
-                          0, std::chrono::duration_cast<std::chrono::microseconds>(*timeout).count()))
-                    : UINT64_MAX;
+            timeout
+                ? static_cast<std::uint64_t>(std::max<long long>(
+                      0, std::chrono::duration_cast<std::chrono::microseconds>(*timeout).count()))
+                : UINT64_MAX;
         result = sd_bus_wait(bus_, microseconds);
         result = result == -EINTR ? 0 : result;
     }

@@ -100,11 +100,12 @@ TEST(CliOutput, ValuesOfAnotherKindOrMissingReadAsEmpty) {
 }
 
 TEST(CliOutput, NotRunningIsAStateWithEveryOtherKeyNull) {
-    EXPECT_EQ(jsonLine(notRunningJson()),
-              R"({"checkInterval":null,"class":"not-running","enabled":null,)"
-              R"("idleSeconds":null,"idleSource":null,"inputBackend":null,)"
-              R"("keepDisplayOn":null,"lastNudge":null,"pausedUntil":null,)"
-              R"("sleepInhibitor":null,"state":"not-running","text":"Not running","version":null})");
+    EXPECT_EQ(
+        jsonLine(notRunningJson()),
+        R"({"checkInterval":null,"class":"not-running","enabled":null,)"
+        R"("idleSeconds":null,"idleSource":null,"inputBackend":null,)"
+        R"("keepDisplayOn":null,"lastNudge":null,"pausedUntil":null,)"
+        R"("sleepInhibitor":null,"state":"not-running","text":"Not running","version":null})");
 }
 
 TEST(CliOutput, TextsThatAreNotUtf8AreWrittenWithReplacementCharacters) {

@@ -52,11 +52,9 @@ TEST(IsoTime, TheNextClockTimeIsTodaysOrElseTomorrows) {
         int minute;
         const char* expected;
     } cases[] = {
-        {23, 59, "2026-12-18T23:59:00+01:00"},
-        {17, 32, "2026-12-18T17:32:00+01:00"},
+        {23, 59, "2026-12-18T23:59:00+01:00"}, {17, 32, "2026-12-18T17:32:00+01:00"},
         {17, 31, "2026-12-19T17:31:00+01:00"},  // this minute has begun: tomorrow's
-        {0, 0, "2026-12-19T00:00:00+01:00"},
-        {9, 0, "2026-12-19T09:00:00+01:00"},
+        {0, 0, "2026-12-19T00:00:00+01:00"},   {9, 0, "2026-12-19T09:00:00+01:00"},
     };
     for (const auto& c : cases) {
         const auto end = nextLocalClockTime(c.hour, c.minute, now);

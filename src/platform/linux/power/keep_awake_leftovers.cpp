@@ -106,15 +106,16 @@ std::vector<pid_t> findLeftoverKeepAwakeProcesses(const std::string& procRoot, u
             continue;
         }
         const auto pid = static_cast<pid_t>(std::stol(name));
-        if (pid == self || realUserOf(entry.path()) != uid) {
+        if (pid == self) {
+            continue;
+        }
+        // The command line first: it rules out nearly every process with one read.
+        const auto arguments = argumentsOf(entry.path());
+        if (!isOurTool(arguments) || realUserOf(entry.path()) != uid) {
             continue;
         }
         const auto state = readProcessState(procRoot, pid);
         if (!state || *state == 'Z' || *state == 'X') {
-            continue;
-        }
-        const auto arguments = argumentsOf(entry.path());
-        if (!isOurTool(arguments)) {
             continue;
         }
         bool leftover = endsWith(arguments, {"sleep", "infinity"});

@@ -11,6 +11,7 @@
 
 #include "ui/menubar/status_item_model.h"
 #include "ui/qt/panel/panel_view.h"
+#include "ui/qt/widgets/app_icon.h"
 
 namespace lumeto::ui {
 
@@ -49,6 +50,7 @@ PanelWindowKind panelWindowKind(const QString& platformName, bool trayAvailable)
 
 PanelPopup::PanelPopup(PanelContext& context, QWidget* parent)
     : QWidget(parent, Qt::Popup), context_(context) {
+    useApplicationIconForWindows();
     setWindowTitle(QString::fromStdString(panelWindowTitle()));
     // The click that closes the popup must not reach the tray icon as well, or a click on the
     // icon would close the panel and at once open a new one.

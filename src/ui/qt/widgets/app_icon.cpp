@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/qt/widgets/app_icon.h"
 
+#include <QGuiApplication>
 #include <QPixmap>
 #include <array>
 
@@ -18,6 +19,12 @@ QIcon applicationIcon() {
         icon.addPixmap(QPixmap::fromImage(renderApplicationIcon(pixels)));
     }
     return icon;
+}
+
+void useApplicationIconForWindows() {
+    if (QGuiApplication::windowIcon().isNull()) {
+        QGuiApplication::setWindowIcon(applicationIcon());
+    }
 }
 
 }  // namespace lumeto::ui

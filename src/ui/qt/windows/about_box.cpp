@@ -19,6 +19,7 @@ constexpr int aboutIconSize = 64;
 
 QMessageBox* makeAboutBox(const BuildVersion& version, QWidget* parent) {
     const AboutText text = aboutText(version);
+    useApplicationIconForWindows();
     auto* box = new QMessageBox(parent);
     box->setIcon(QMessageBox::Information);
     box->setIconPixmap(

@@ -72,6 +72,7 @@ UpdateDialog::UpdateDialog(std::string currentShortVersion, Workspace& workspace
     : QDialog(parent),
       model_(std::move(currentShortVersion), workspace,
              mayOpenLink ? std::move(mayOpenLink) : isAllowedUpdateURL, [this] { render(); }) {
+    useApplicationIconForWindows();
     setObjectName(QStringLiteral("updateDialog"));
     setModal(false);
     setAttribute(Qt::WA_DeleteOnClose, false);

@@ -7,11 +7,13 @@
 #include <QString>
 #include <QWidget>
 
+#include "ui/qt/widgets/app_icon.h"
 #include "ui/qt/widgets/look_mapping.h"
 
 namespace lumeto::ui {
 
 void applyWindowSetup(QWidget& window, const WindowSetup& setup) {
+    useApplicationIconForWindows();
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (setup.closable) {
         flags |= Qt::WindowCloseButtonHint;

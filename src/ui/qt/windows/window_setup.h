@@ -8,8 +8,8 @@ class QWidget;
 namespace lumeto::ui {
 
 // Makes `window` a top-level window as the setup says: its title, its size (fixed unless it may
-// be resized) and the buttons of its title bar. Closing it hides it; whether it is then deleted
-// is up to its owner.
+// be resized) and the buttons of its title bar, with Lumeto's icon. Closing it hides it; whether it
+// is then deleted is up to its owner.
 void applyWindowSetup(QWidget& window, const WindowSetup& setup);
 
 // Moves `window` to the middle of the screen under the pointer (else the primary screen).
