@@ -64,7 +64,11 @@ for file in "$core" "$private/lumeto-tray.so" "$private/lumeto-network.so" \
     [ -f "$file" ] || fail "$file is missing"
     echo "$file"
 done
-ldd /usr/bin/lumeto | grep -q "$core" || fail "/usr/bin/lumeto does not find $core"
+# The program loads the core itself for a run (the headless run below shows it does); every
+# library the program, the core and the modules link must be found.
+for file in /usr/bin/lumeto "$core" "$private"/lumeto-*.so; do
+    ! ldd "$file" | grep -q 'not found' || fail "$file links a library that is not installed"
+done
 
 step "uinput fallback files at the package paths"
 helper=/usr/libexec/lumeto/lumeto-install-udev-rule
