@@ -100,8 +100,7 @@ QString LumetoBusObject::version() const {
     return services_.version;
 }
 QString LumetoBusObject::statusText() const {
-    return QString::fromStdString(
-        ui::statusLine(ui::engineSnapshot(services_.engine), formatters_).text);
+    return current("StatusText").toString();
 }
 
 void LumetoBusObject::SetEnabled(bool enabled) {

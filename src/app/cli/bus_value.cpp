@@ -43,6 +43,12 @@ std::vector<BusMap> BusValue::toMaps() const {
     return maps == nullptr ? std::vector<BusMap>() : *maps;
 }
 
+const BusValue& valueOf(const BusMap& map, const char* key) {
+    static const BusValue none;
+    const auto found = map.find(key);
+    return found == map.end() ? none : found->second;
+}
+
 namespace {
 
 // Reads one basic value of type `type` into `into`.

@@ -28,6 +28,9 @@ struct BusValue {
     std::vector<BusMap> toMaps() const;
 };
 
+// The value under `key`; an empty one when there is none.
+const BusValue& valueOf(const BusMap& map, const char* key);
+
 // Reads an a{sv} at the message's read position: 1 when one was read, 0 when there is none left
 // (the end of an enclosing array), a negative errno when the message holds something else there.
 int readBusMap(sd_bus_message* message, BusMap& into);

@@ -180,9 +180,7 @@ int runCliCommand(const CliCommand& command) {
             if (!properties) {
                 return reportError(error);
             }
-            const auto enabled = properties->find("Enabled");
-            const bool on = enabled != properties->end() && enabled->second.toBool();
-            return change(client, client.setEnabled(!on));
+            return change(client, client.setEnabled(!valueOf(*properties, "Enabled").toBool()));
         }
         case Verb::pause: {
             // Beyond what a D-Bus uint32 holds is beyond 7 days too: Lumeto refuses it.

@@ -11,12 +11,6 @@ namespace {
 
 using nlohmann::json;
 
-const BusValue& valueOf(const BusMap& map, const char* key) {
-    static const BusValue none;
-    const auto found = map.find(key);
-    return found == map.end() ? none : found->second;
-}
-
 json isoOrNull(const BusValue& value) {
     const std::string text = value.toText();
     return text.empty() ? json(nullptr) : json(text);
