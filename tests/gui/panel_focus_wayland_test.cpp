@@ -22,6 +22,11 @@ class PanelFocusOnWayland : public ::testing::TestWithParam<CompositorKind> {
             {"DBUS_SESSION_BUS_ADDRESS", compositor.sessionBusAddress()},
             {"QT_QPA_PLATFORM", "wayland"},
             {"QT_WAYLAND_SHELL_INTEGRATION", "xdg-shell"},
+            // Widgets draw into shared-memory buffers; without a client buffer integration Qt
+            // never initialises EGL. Mesa's software driver, which EGL would load, keeps a block
+            // to the end and is unloaded before LeakSanitizer looks, so the block cannot be told
+            // from a leak of the probe's (it shows as an unknown module on some machines).
+            {"QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", "none"},
             // In sanitizer builds: Qt's own leaks are not the probe's.
             {"LSAN_OPTIONS", std::string("suppressions=") + LUMETO_LSAN_SUPPRESSIONS}};
         options.unsetEnvironment = {"DISPLAY"};
