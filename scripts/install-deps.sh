@@ -9,15 +9,16 @@ what="${1:-test}"
 # Build: the toolchain, the logic's libraries, Qt Core/DBus, the X11 client libraries, the
 # Wayland client library with the protocol descriptions its bindings are generated from, xkbcommon
 # (the virtual keyboard's keymap), libevdev (uinput), sd-bus from libsystemd (the commands' bus
-# client), and Qt's qdbusxml2cpp, which generates the session bus service's adaptor.
-build_packages=(cmake ninja-build g++ pkg-config libicu-dev nlohmann-json3-dev libplist-dev
+# client), cctz (time zones), and Qt's qdbusxml2cpp, which generates the session bus service's
+# adaptor.
+build_packages=(cmake ninja-build g++ pkg-config libicu-dev libcctz-dev nlohmann-json3-dev libplist-dev
     qt6-base-dev qt6-base-dev-tools libx11-dev libxext-dev libxss-dev libxtst-dev
     libwayland-dev wayland-protocols plasma-wayland-protocols libxkbcommon-dev libevdev-dev
     libsodium-dev libpugixml-dev libsystemd-dev)
-# Run: what the program calls at run time (systemd-inhibit, xdg-open), a D-Bus daemon, Qt's
-# SVG icon engine for the panel's fallback symbols, and Qt's Wayland platform for native windows
-# in Wayland sessions.
-run_packages=(systemd xdg-utils dbus libqt6svg6 qt6-wayland)
+# Run: what the program calls at run time (systemd-inhibit, xdg-open), a D-Bus daemon, the
+# system's time zone database (the calendar reads it), Qt's SVG icon engine for the panel's
+# fallback symbols, and Qt's Wayland platform for native windows in Wayland sessions.
+run_packages=(systemd xdg-utils dbus tzdata libqt6svg6 qt6-wayland)
 # Test: test frameworks, formatting check, and the real services the integration tests start
 # (tint2 is the XEmbed tray host of the tray tests; mutter, sway and kwin-wayland run headless
 # with Xwayland for the Wayland tests; stress-ng loads the CPUs while the suite is run under load).

@@ -1,35 +1,43 @@
 // SPDX-License-Identifier: MIT
 #include "base/calendar.h"
 
-#include <unicode/calendar.h>
+#include <cctz/civil_time.h>
+#include <cctz/time_zone.h>
 #include <unicode/datefmt.h>
 #include <unicode/dtfmtsym.h>
 #include <unicode/dtptngen.h>
 #include <unicode/gregocal.h>
 #include <unicode/locid.h>
+#include <unicode/simpletz.h>
 #include <unicode/smpdtfmt.h>
-#include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdint>
+
+#include "base/system_time_zone.h"
 
 namespace lumeto {
 
 namespace {
 
-// Instants further than this from 1970 (about three million years) are refused. ICU's own
-// range is a little wider, but a lenient ICU calendar silently pins values beyond it.
+// Instants further than this from 1970 (about three million years) are refused.
 constexpr double kMaxAbsSeconds = 1.0e14;
 
 // Abbreviated weekday, hour in the locale's cycle (with AM/PM where it uses one), minute.
 constexpr char kWeekdayTimeSkeleton[] = "EEEjmm";
 
-// A Date split into whole seconds (as ICU milliseconds) and the fraction of a second left over.
-// Every zone offset is a whole number of seconds, so the calendar fields of an instant are those
-// of its whole second: ICU then computes on exact integral values only, and the fraction is put
-// back where a result keeps it (adding days).
+// The id a zone that cannot be loaded goes by; it behaves as UTC.
+constexpr char kUnknownZone[] = "Etc/Unknown";
+
+using Instant = cctz::time_point<cctz::seconds>;
+
+// A Date split into whole seconds and the fraction of a second left over. Every zone offset is a
+// whole number of seconds, so the calendar fields of an instant are those of its whole second,
+// and the fraction is put back where a result keeps it (adding days).
 struct SplitDate {
-    UDate wholeMillis = 0.0;
+    Instant whole;
     double fraction = 0.0;
 };
 
@@ -39,12 +47,12 @@ std::optional<SplitDate> split(Date date) {
         return std::nullopt;
     }
     const double whole = std::floor(seconds);
-    return SplitDate{whole * 1000.0, seconds - whole};
+    return SplitDate{Instant(cctz::seconds(static_cast<std::int64_t>(whole))), seconds - whole};
 }
 
-std::optional<Date> toDate(UDate millis, double fraction) {
-    const double seconds = millis / 1000.0;
-    if (!std::isfinite(seconds) || std::fabs(seconds) > kMaxAbsSeconds) {
+std::optional<Date> toDate(Instant instant, double fraction) {
+    const double seconds = static_cast<double>(instant.time_since_epoch().count());
+    if (std::fabs(seconds) > kMaxAbsSeconds) {
         return std::nullopt;
     }
     return Date{seconds + fraction};
@@ -56,13 +64,32 @@ std::string toUtf8(const icu::UnicodeString& text) {
     return out;
 }
 
-std::unique_ptr<icu::TimeZone> makeZone(const std::string& id) {
-    if (id.empty()) {
-        return std::unique_ptr<icu::TimeZone>(icu::TimeZone::createDefault());
+// Zone rules come from the system's time zone database (/usr/share/zoneinfo), the one the
+// system clock and every other program read; ICU's built-in copy of the rules is older than the
+// system's and would put some zones an hour off.
+struct Zone {
+    std::string id;
+    cctz::time_zone rules;
+};
+
+Zone loadZone(const std::string& requestedId) {
+    const std::string id = requestedId.empty() ? processTimeZoneId(tzVariable()) : requestedId;
+    Zone zone;
+    // An id from outside (the system's zone service, a caller) never reaches the file system
+    // unless it is one; TZ may also name a zone file by its own path, as for the C library.
+    const bool loadable = requestedId.empty() ? !id.empty() : looksLikeZoneId(id);
+    if (loadable && cctz::load_time_zone(id, &zone.rules)) {
+        zone.id = id;
+    } else if (requestedId.empty() && !tzVariable()) {
+        // The system names no zone, yet /etc/localtime may hold one: read it as the C library
+        // would (cctz falls back to UTC when it cannot).
+        zone.rules = cctz::local_time_zone();
+        zone.id = kUnknownZone;
+    } else {
+        zone.rules = cctz::utc_time_zone();
+        zone.id = kUnknownZone;
     }
-    // An unknown id yields ICU's "Etc/Unknown", which behaves as GMT.
-    return std::unique_ptr<icu::TimeZone>(
-        icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(id)));
+    return zone;
 }
 
 icu::Locale makeLocale(const std::string& id) {
@@ -72,43 +99,47 @@ icu::Locale makeLocale(const std::string& id) {
     return icu::Locale(id.c_str());
 }
 
+// 1 = Sunday ... 7 = Saturday; cctz counts from Monday (0) to Sunday (6).
+int weekdayNumber(const cctz::civil_day& day) {
+    return (static_cast<int>(cctz::get_weekday(day)) + 1) % 7 + 1;
+}
+
 }  // namespace
 
 struct Calendar::Impl {
-    std::unique_ptr<icu::TimeZone> zone;
-    icu::Locale locale;
-    std::unique_ptr<icu::Calendar> calendar;
+    Zone zone;
+    // The locale is made when a text first needs it: ICU reads its data to resolve even the
+    // default locale's name, and the engine alone never needs one.
+    std::string localeRequest;
+    std::optional<icu::Locale> localeMade;
     // The formatters are built at their first use: the engine alone never formats a time, and
-    // the pattern generator behind the weekday format reads much of the locale's data.
+    // ICU's locale data is large. They format in a fixed offset, the zone's offset at the
+    // instant formatted, so a text always shows the wall time the calendar computes.
     std::unique_ptr<icu::DateFormat> shortTime;
     std::unique_ptr<icu::DateFormat> weekdayTime;
     bool shortTimeBuilt = false;
     bool weekdayTimeBuilt = false;
 
-    // Builds the calendar for the current zone and locale, and drops the formatters built for
-    // the old ones. A part that ICU cannot build stays empty; the operations that need it then
-    // answer "no result".
-    void rebuild() {
-        UErrorCode status = U_ZERO_ERROR;
-        calendar = std::make_unique<icu::GregorianCalendar>(*zone, locale, status);
-        if (U_FAILURE(status)) {
-            calendar.reset();
-        } else {
-            calendar->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
-            calendar->setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
+    const icu::Locale& locale() {
+        if (!localeMade) {
+            localeMade = makeLocale(localeRequest);
         }
+        return *localeMade;
+    }
+
+    // Drops the formatters built for the old locale.
+    void dropFormatters() {
         shortTime.reset();
         weekdayTime.reset();
         shortTimeBuilt = false;
         weekdayTimeBuilt = false;
     }
 
-    // Each formatter is built at its first use: a time today needs the short one alone.
     icu::DateFormat* shortTimeFormat() {
         if (!shortTimeBuilt) {
             shortTimeBuilt = true;
-            shortTime.reset(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, locale));
-            adoptCalendarAndZone(shortTime.get());
+            shortTime.reset(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, locale()));
+            useGregorianCalendar(shortTime.get());
         }
         return shortTime.get();
     }
@@ -117,15 +148,15 @@ struct Calendar::Impl {
         if (!weekdayTimeBuilt) {
             weekdayTimeBuilt = true;
             weekdayTime = makeWeekdayTimeFormat();
-            adoptCalendarAndZone(weekdayTime.get());
+            useGregorianCalendar(weekdayTime.get());
         }
         return weekdayTime.get();
     }
 
-    std::unique_ptr<icu::DateFormat> makeWeekdayTimeFormat() const {
+    std::unique_ptr<icu::DateFormat> makeWeekdayTimeFormat() {
         UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<icu::DateTimePatternGenerator> generator(
-            icu::DateTimePatternGenerator::createInstance(locale, status));
+            icu::DateTimePatternGenerator::createInstance(locale(), status));
         if (U_FAILURE(status) || !generator) {
             return nullptr;
         }
@@ -134,88 +165,66 @@ struct Calendar::Impl {
         if (U_FAILURE(status)) {
             return nullptr;
         }
-        auto format = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
+        auto format = std::make_unique<icu::SimpleDateFormat>(pattern, locale(), status);
         if (U_FAILURE(status)) {
             return nullptr;
         }
         return format;
     }
 
-    // Formatters read fields in this calendar's system and zone, not the locale's default ones.
-    void adoptCalendarAndZone(icu::DateFormat* format) const {
+    // Formatters read fields in the Gregorian calendar, whatever calendar the locale prefers.
+    void useGregorianCalendar(icu::DateFormat* format) {
         if (format == nullptr) {
             return;
         }
-        if (calendar) {
-            format->setCalendar(*calendar);
+        UErrorCode status = U_ZERO_ERROR;
+        icu::GregorianCalendar gregorian(icu::SimpleTimeZone(0, icu::UnicodeString("UTC")),
+                                         locale(), status);
+        if (U_SUCCESS(status)) {
+            format->setCalendar(gregorian);
         }
-        format->setTimeZone(*zone);
     }
 
-    // Points the calendar at an instant; false when that cannot be done.
-    bool setInstant(const SplitDate& at) {
-        if (!calendar) {
-            return false;
-        }
-        UErrorCode status = U_ZERO_ERROR;
-        calendar->setTime(at.wholeMillis, status);
-        return U_SUCCESS(status);
-    }
-
-    std::optional<UDate> currentInstant() const {
-        UErrorCode status = U_ZERO_ERROR;
-        const UDate millis = calendar->getTime(status);
-        if (U_FAILURE(status)) {
-            return std::nullopt;
-        }
-        return millis;
-    }
-
-    std::optional<DateParts> partsAt(const SplitDate& at) {
-        if (!setInstant(at)) {
-            return std::nullopt;
-        }
-        UErrorCode status = U_ZERO_ERROR;
+    std::optional<DateParts> partsAt(Instant instant) const {
+        const cctz::civil_second civil = cctz::convert(instant, zone.rules);
         DateParts parts;
-        parts.year = calendar->get(UCAL_EXTENDED_YEAR, status);
-        parts.month = calendar->get(UCAL_MONTH, status) + 1;
-        parts.day = calendar->get(UCAL_DATE, status);
-        parts.hour = calendar->get(UCAL_HOUR_OF_DAY, status);
-        parts.minute = calendar->get(UCAL_MINUTE, status);
-        parts.second = calendar->get(UCAL_SECOND, status);
-        parts.weekday = calendar->get(UCAL_DAY_OF_WEEK, status);
-        if (U_FAILURE(status)) {
-            return std::nullopt;
-        }
+        parts.year = static_cast<int>(civil.year());
+        parts.month = civil.month();
+        parts.day = civil.day();
+        parts.hour = civil.hour();
+        parts.minute = civil.minute();
+        parts.second = civil.second();
+        parts.weekday = weekdayNumber(cctz::civil_day(civil));
         return parts;
     }
 
-    std::optional<DateParts> partsOf(Date date) {
+    std::optional<DateParts> partsOf(Date date) const {
         const auto at = split(date);
         if (!at) {
             return std::nullopt;
         }
-        return partsAt(*at);
+        return partsAt(at->whole);
     }
 
-    std::optional<Date> settingTime(Date day, int hour, int minute, int second) {
+    // The instant of a wall time: one skipped by a daylight-saving change becomes the next
+    // existing time (the change itself), one that occurs twice its first occurrence.
+    Instant instantOf(const cctz::civil_second& wallTime) const {
+        return cctz::convert(wallTime, zone.rules);
+    }
+
+    std::optional<Date> settingTime(Date day, int hour, int minute, int second) const {
         if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) {
             return std::nullopt;
         }
         const auto at = split(day);
-        if (!at || !setInstant(*at)) {
+        if (!at) {
             return std::nullopt;
         }
-        // The day's fields stay as computed from the instant; only the time fields change.
-        calendar->set(UCAL_HOUR_OF_DAY, hour);
-        calendar->set(UCAL_MINUTE, minute);
-        calendar->set(UCAL_SECOND, second);
-        calendar->set(UCAL_MILLISECOND, 0);
-        const auto millis = currentInstant();
-        if (!millis) {
-            return std::nullopt;
-        }
-        return toDate(*millis, 0.0);
+        // The day stays as computed from the instant; only the time of day changes.
+        const cctz::civil_day civilDay(cctz::convert(at->whole, zone.rules));
+        return toDate(instantOf(cctz::civil_second(civilDay.year(), civilDay.month(),
+                                                   civilDay.day(), hour, minute, second)),
+                      0.0);
     }
 
     std::string format(icu::DateFormat* formatter, Date date) const {
@@ -223,43 +232,44 @@ struct Calendar::Impl {
         if (formatter == nullptr || !at) {
             return {};
         }
+        const int offsetSeconds = zone.rules.lookup(at->whole).offset;
+        formatter->setTimeZone(
+            icu::SimpleTimeZone(offsetSeconds * 1000, icu::UnicodeString(zone.id.c_str())));
         icu::UnicodeString text;
-        formatter->format(at->wholeMillis, text);
+        formatter->format(static_cast<UDate>(at->whole.time_since_epoch().count()) * 1000.0, text);
         return toUtf8(text);
     }
 };
 
 Calendar::Calendar(const std::string& timeZoneId, const std::string& localeId)
     : impl_(std::make_unique<Impl>()) {
-    impl_->zone = makeZone(timeZoneId);
-    impl_->locale = makeLocale(localeId);
-    impl_->rebuild();
+    impl_->zone = loadZone(timeZoneId);
+    impl_->localeRequest = localeId;
 }
 
 Calendar::~Calendar() = default;
 
 void Calendar::setTimeZone(const std::string& timeZoneId) {
+    Zone zone = loadZone(timeZoneId);
     std::lock_guard lock(mutex_);
-    impl_->zone = makeZone(timeZoneId);
-    impl_->rebuild();
+    impl_->zone = std::move(zone);
 }
 
 void Calendar::setLocale(const std::string& localeId) {
     std::lock_guard lock(mutex_);
-    impl_->locale = makeLocale(localeId);
-    impl_->rebuild();
+    impl_->localeRequest = localeId;
+    impl_->localeMade.reset();
+    impl_->dropFormatters();
 }
 
 std::string Calendar::timeZoneId() const {
     std::lock_guard lock(mutex_);
-    icu::UnicodeString id;
-    impl_->zone->getID(id);
-    return toUtf8(id);
+    return impl_->zone.id;
 }
 
 std::string Calendar::localeId() const {
     std::lock_guard lock(mutex_);
-    return impl_->locale.getName();
+    return impl_->locale().getName();
 }
 
 DateParts Calendar::parts(Date date) const {
@@ -282,20 +292,16 @@ int Calendar::weekday(Date date) const {
 std::optional<Date> Calendar::addingDays(Date date, int days) const {
     std::lock_guard lock(mutex_);
     const auto at = split(date);
-    if (!at || !impl_->setInstant(*at)) {
+    if (!at) {
         return std::nullopt;
     }
-    UErrorCode status = U_ZERO_ERROR;
-    // Adding to the day field keeps the wall-clock time across a daylight-saving change.
-    impl_->calendar->add(UCAL_DATE, days, status);
-    if (U_FAILURE(status)) {
-        return std::nullopt;
-    }
-    const auto millis = impl_->currentInstant();
-    if (!millis) {
-        return std::nullopt;
-    }
-    return toDate(*millis, at->fraction);
+    // Adding to the day keeps the wall-clock time across a daylight-saving change.
+    const cctz::civil_second wallTime = cctz::convert(at->whole, impl_->zone.rules);
+    const cctz::civil_day day = cctz::civil_day(wallTime) + days;
+    return toDate(
+        impl_->instantOf(cctz::civil_second(day.year(), day.month(), day.day(), wallTime.hour(),
+                                            wallTime.minute(), wallTime.second())),
+        at->fraction);
 }
 
 std::optional<Date> Calendar::startOfDay(Date date) const {
@@ -318,16 +324,10 @@ std::optional<Date> Calendar::bySettingTime(Date day, int hour, int minute, int 
 
 std::optional<Date> Calendar::dateWithTimeOfDay(int hour, int minute) const {
     std::lock_guard lock(mutex_);
-    if (!impl_->calendar || hour < 0 || hour > 23 || minute < 0 || minute > 59) {
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59) {
         return std::nullopt;
     }
-    impl_->calendar->clear();
-    impl_->calendar->set(2001, UCAL_JANUARY, 1, hour, minute, 0);
-    const auto millis = impl_->currentInstant();
-    if (!millis) {
-        return std::nullopt;
-    }
-    return toDate(*millis, 0.0);
+    return toDate(impl_->instantOf(cctz::civil_second(2001, 1, 1, hour, minute, 0)), 0.0);
 }
 
 std::string Calendar::shortTimeText(Date date) const {
@@ -368,17 +368,17 @@ std::vector<std::string> localeWeekdayNames(const icu::Locale& locale,
 
 std::vector<std::string> Calendar::shortWeekdaySymbols() const {
     std::lock_guard lock(mutex_);
-    return localeWeekdayNames(impl_->locale, icu::DateFormatSymbols::ABBREVIATED);
+    return localeWeekdayNames(impl_->locale(), icu::DateFormatSymbols::ABBREVIATED);
 }
 
 std::vector<std::string> Calendar::veryShortWeekdaySymbols() const {
     std::lock_guard lock(mutex_);
-    return localeWeekdayNames(impl_->locale, icu::DateFormatSymbols::NARROW);
+    return localeWeekdayNames(impl_->locale(), icu::DateFormatSymbols::NARROW);
 }
 
 std::vector<std::string> Calendar::weekdaySymbols() const {
     std::lock_guard lock(mutex_);
-    return localeWeekdayNames(impl_->locale, icu::DateFormatSymbols::WIDE);
+    return localeWeekdayNames(impl_->locale(), icu::DateFormatSymbols::WIDE);
 }
 
 }  // namespace lumeto

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/scoped_environment.h"
 #include "support/utc.h"
 
 namespace lumeto::testing {
@@ -309,6 +310,40 @@ TEST(CalendarTest, SettingZoneOrLocaleChangesLaterReadings) {
     EXPECT_EQ(calendar.timeZoneId(), kNewYork);
 }
 
+TEST(CalendarTest, ZoneRulesAreTheSystemsOwn) {
+    // Rules changed after ICU 72's own copy of the zone database (2022e): Mexico ended
+    // daylight-saving time in late 2022, so a July noon in UTC is 06:00 there, not 07:00; New
+    // York's rule still holds in 2100, past the end of the zone file's transitions.
+    struct Case {
+        const char* zone;
+        Date date;
+        int hour;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"America/Mexico_City", utc(2025, 7, 1, 12), 6, "6:00"},
+        {"America/Mexico_City", utc(2025, 1, 15, 12), 6, "6:00"},
+        {kNewYork, utc(2100, 7, 1, 12), 8, "8:00"},
+        {kNewYork, utc(2100, 12, 1, 12), 7, "7:00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + " " + std::to_string(c.date.secondsSince1970));
+        const Calendar calendar(c.zone, "en_US");
+        EXPECT_EQ(calendar.parts(c.date).hour, c.hour);
+        // The text shows the wall time the calendar computes.
+        EXPECT_EQ(calendar.shortTimeText(c.date), std::string(c.text) + kNnbsp + "AM");
+    }
+}
+
+TEST(CalendarTest, WhatIsNoZoneIdNeverReachesTheFileSystem) {
+    for (const char* id : {"../../../etc/passwd", "/etc/localtime", "Europe/../../../dev/zero"}) {
+        SCOPED_TRACE(id);
+        const Calendar calendar(id, "en_US");
+        EXPECT_EQ(calendar.timeZoneId(), "Etc/Unknown");
+        EXPECT_EQ(calendar.minuteOfDay(utc(2025, 7, 1, 12, 34)), 12 * 60 + 34);
+    }
+}
+
 TEST(CalendarTest, UnknownZoneBehavesAsGmt) {
     Calendar calendar("Nowhere/Atlantis", "en_US");
     EXPECT_EQ(calendar.timeZoneId(), "Etc/Unknown");
@@ -330,6 +365,28 @@ TEST(CalendarTest, EmptyIdsTakeTheSystemDefaults) {
     EXPECT_EQ(system.minuteOfDay(instant), pinned.minuteOfDay(instant));
     EXPECT_EQ(system.shortTimeText(instant), pinned.shortTimeText(instant));
     EXPECT_EQ(system.weekdayTimeText(instant), pinned.weekdayTimeText(instant));
+}
+
+TEST(CalendarTest, TheDefaultZoneIsTheOneTzNames) {
+    const Date instant = utc(2025, 7, 1, 12, 34);
+    {
+        ScopedEnvironment tz("TZ", ":Asia/Tokyo");
+        const Calendar calendar;
+        EXPECT_EQ(calendar.timeZoneId(), "Asia/Tokyo");
+        EXPECT_EQ(calendar.parts(instant).hour, 21);
+    }
+    {
+        ScopedEnvironment tz("TZ", "/usr/share/zoneinfo/America/New_York");
+        const Calendar calendar;
+        EXPECT_EQ(calendar.timeZoneId(), kNewYork);
+        EXPECT_EQ(calendar.parts(instant).hour, 8);
+    }
+    {
+        ScopedEnvironment tz("TZ", "Not/AZone");
+        const Calendar calendar;
+        EXPECT_EQ(calendar.timeZoneId(), "Etc/Unknown");
+        EXPECT_EQ(calendar.parts(instant).hour, 12);
+    }
 }
 
 TEST(CalendarTest, ConcurrentReadersSeeOneZoneOrTheOther) {
