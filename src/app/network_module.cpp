@@ -12,7 +12,12 @@ std::unique_ptr<lumeto::UpdateTransport> makeUpdateTransport(
     return std::make_unique<lumeto::linux_platform::QtUpdateTransport>(std::move(isAllowed));
 }
 
-constexpr lumeto::NetworkModule networkModule{LUMETO_VERSION, &makeUpdateTransport};
+std::unique_ptr<lumeto::UpdateFeedReader> makeUpdateFeedReader() {
+    return std::make_unique<lumeto::LinkedUpdateFeedReader>();
+}
+
+constexpr lumeto::NetworkModule networkModule{LUMETO_VERSION, &makeUpdateTransport,
+                                              &makeUpdateFeedReader};
 
 }  // namespace
 

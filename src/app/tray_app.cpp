@@ -28,6 +28,7 @@
 #include "app/termination_signals.h"
 #include "app/update_config.h"
 #include "app/update_dialog_on_demand.h"
+#include "app/update_feed_reader_on_demand.h"
 #include "app/update_transport_on_demand.h"
 #include "base/log.h"
 #include "format/display_formatters.h"
@@ -266,12 +267,14 @@ int runTrayApp(int& argc, char** argv, const DisplayFacts& facts) {
     // Software updates: the dialog, the transport and the download folder live as long as the
     // updater, which is declared after them and so goes first.
     const UpdaterConfig updateConfig = updaterConfigFromBuild();
-    // The network module is loaded at the first fetch.
+    // The network module, with the transport and the feed's reader, is loaded at the first
+    // fetch.
     UpdateTransportOnDemand updateTransport(isAllowedUpdateURL, services.mainQueue());
+    UpdateFeedReaderOnDemand updateReader;
     linux_platform::XdgDownloadFolder updateDownloads =
         linux_platform::XdgDownloadFolder::forCurrentUser();
     UpdateDialogOnDemand updateDialog(updateConfig.shortVersion, services.workspace());
-    Updater updater(updateConfig, updateTransport, updateDownloads, updateDialog,
+    Updater updater(updateConfig, updateTransport, updateReader, updateDownloads, updateDialog,
                     services.workspace(), services.defaults(), services.mainQueue(),
                     services.clock(), log);
     // Automatic checks begin a few minutes in, not with the start-up; "Check for Updates…"

@@ -8,14 +8,9 @@
 
 namespace lumeto {
 
-std::unique_ptr<UpdateTransport> loadUpdateTransport(UpdateAddressPolicy isAllowed,
-                                                     std::string& whyNot) {
-    const auto* network = static_cast<const NetworkModule*>(
+const NetworkModule* loadNetworkModule(std::string& whyNot) {
+    return static_cast<const NetworkModule*>(
         loadPrivateModule("lumeto-network.so", "lumeto_network_module_v1", whyNot));
-    if (network == nullptr) {
-        return nullptr;
-    }
-    return network->makeUpdateTransport(std::move(isAllowed));
 }
 
 UpdateTransportOnDemand::UpdateTransportOnDemand(UpdateAddressPolicy isAllowed,
@@ -29,7 +24,9 @@ void UpdateTransportOnDemand::fetch(const std::string& url, std::uint64_t maxByt
                                     std::function<void(FetchResult)> done) {
     if (!transport_) {
         std::string whyNot;
-        transport_ = loadUpdateTransport(isAllowed_, whyNot);
+        if (const NetworkModule* network = loadNetworkModule(whyNot)) {
+            transport_ = network->makeUpdateTransport(isAllowed_);
+        }
         if (!transport_) {
             mainQueue_.post([done = std::move(done), whyNot] {
                 done(FetchResult::failure("The network part of Lumeto could not be loaded (" +

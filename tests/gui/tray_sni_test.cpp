@@ -8,6 +8,10 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QImage>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
 
 #include "gui/support/screen_grab.h"
 #include "gui/support/status_notifier_host.h"
@@ -17,8 +21,11 @@
 namespace lumeto::testing {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::Not;
+using ::testing::StartsWith;
 
 // Where the tests "click": near the top-right corner, where a panel's tray would be.
 constexpr int clickX = 1260;
@@ -200,6 +207,25 @@ TEST_F(LumetoLaunch, OpensTheFirstRunWindowWhileOnboardingIsNotCompleted) {
     // The icon is there all the same.
     EXPECT_TRUE(host.waitForItem().has_value());
     EXPECT_THAT(desktop.topLevelWindows("Lumeto"), IsEmpty());
+}
+
+// Until the first update check, the tray maps neither the network module nor what reads the
+// feed (Qt Network, pugixml, libsodium): the check comes minutes after the start, if at all.
+TEST_F(LumetoLaunch, AtStartTheTrayMapsNoUpdateLibrary) {
+    auto program = launchSettled(desktop, {"lumeto", LUMETO_PROGRAM, ""});
+    ASSERT_TRUE(host.waitForItem().has_value());
+    std::set<std::string> libraries;
+    std::ifstream maps("/proc/" + std::to_string(program->pid()) + "/maps");
+    for (std::string line; std::getline(maps, line);) {
+        if (const auto slash = line.find('/'); slash != std::string::npos) {
+            libraries.insert(std::filesystem::path(line.substr(slash)).filename().string());
+        }
+    }
+    EXPECT_THAT(libraries, Contains(StartsWith("lumeto-tray.so")));
+    for (const char* library :
+         {"lumeto-network.so", "libQt6Network.so", "libpugixml.so", "libsodium.so"}) {
+        EXPECT_THAT(libraries, Not(Contains(StartsWith(library)))) << library;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, TraySni, ::testing::ValuesIn(trayPrograms()), programName);

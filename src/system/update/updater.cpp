@@ -6,8 +6,8 @@
 
 #include "system/update/appcast.h"
 #include "system/update/archive_file_name.h"
+#include "system/update/update_feed_reader.h"
 #include "system/update/update_schedule.h"
-#include "system/update/update_signature.h"
 #include "system/update/update_url_policy.h"
 #include "system/update/version_order.h"
 
@@ -27,10 +27,12 @@ constexpr const char* kBadKeyWarning =
 struct Updater::Impl {
     enum class Phase { idle, checking, downloading };
 
-    Impl(UpdaterConfig cfg, UpdateTransport& t, DownloadFolder& d, UpdateUserInterface& ui,
-         Workspace& w, DefaultsStore& s, MainQueue& q, const Clock& c, Log& l)
+    Impl(UpdaterConfig cfg, UpdateTransport& t, UpdateFeedReader& r, DownloadFolder& d,
+         UpdateUserInterface& ui, Workspace& w, DefaultsStore& s, MainQueue& q, const Clock& c,
+         Log& l)
         : config(std::move(cfg)),
           transport(t),
+          reader(r),
           downloads(d),
           dialog(ui),
           workspace(w),
@@ -41,6 +43,7 @@ struct Updater::Impl {
 
     UpdaterConfig config;
     UpdateTransport& transport;
+    UpdateFeedReader& reader;
     DownloadFolder& downloads;
     UpdateUserInterface& dialog;
     Workspace& workspace;
@@ -72,7 +75,7 @@ struct Updater::Impl {
             log.warning(kNotConfiguredWarning);
             return;
         }
-        const auto key = parseUpdatePublicKey(config.publicKeyBase64);
+        const auto key = reader.publicKey(config.publicKeyBase64);
         if (!key) {
             log.warning(kBadKeyWarning);
             return;
@@ -173,7 +176,7 @@ struct Updater::Impl {
             return;
         }
         std::string error;
-        const auto appcast = parseAppcast(result.body, error);
+        const auto appcast = reader.parseFeed(result.body, error);
         if (!appcast) {
             refuse(error);
             return;
@@ -286,8 +289,7 @@ struct Updater::Impl {
                    " the feed announced; it was discarded.");
             return;
         }
-        const auto signature = parseUpdateSignature(item.signature);
-        if (!signature || !verifyUpdateSignature(publicKey, *signature, result.body)) {
+        if (!reader.verifyArchive(publicKey, item.signature, result.body)) {
             refuse("The downloaded update's signature is not valid; it was discarded.");
             return;
         }
@@ -350,11 +352,11 @@ struct Updater::Impl {
     }
 };
 
-Updater::Updater(UpdaterConfig config, UpdateTransport& transport, DownloadFolder& downloads,
-                 UpdateUserInterface& dialog, Workspace& workspace, DefaultsStore& defaults,
-                 MainQueue& mainQueue, const Clock& clock, Log& log)
-    : impl_(std::make_unique<Impl>(std::move(config), transport, downloads, dialog, workspace,
-                                   defaults, mainQueue, clock, log)) {
+Updater::Updater(UpdaterConfig config, UpdateTransport& transport, UpdateFeedReader& reader,
+                 DownloadFolder& downloads, UpdateUserInterface& dialog, Workspace& workspace,
+                 DefaultsStore& defaults, MainQueue& mainQueue, const Clock& clock, Log& log)
+    : impl_(std::make_unique<Impl>(std::move(config), transport, reader, downloads, dialog,
+                                   workspace, defaults, mainQueue, clock, log)) {
     impl_->setUp();
 }
 

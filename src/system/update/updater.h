@@ -15,6 +15,7 @@
 #include "platform/update_transport.h"
 #include "platform/workspace.h"
 #include "system/update/update_deadlines.h"
+#include "system/update/update_feed_reader.h"
 #include "system/update/update_user_interface.h"
 
 namespace lumeto {
@@ -35,9 +36,11 @@ struct UpdaterConfig {
 // public key and drives the standard dialog. Observable through `announcer()`. Main thread.
 class LUMETO_EXPORT Updater {
   public:
-    Updater(UpdaterConfig config, UpdateTransport& transport, DownloadFolder& downloads,
-            UpdateUserInterface& dialog, Workspace& workspace, DefaultsStore& defaults,
-            MainQueue& mainQueue, const Clock& clock, Log& log);
+    // The feed, the key and the archives' signatures are read by `reader`: the key when the
+    // updater is made, the rest as it arrives.
+    Updater(UpdaterConfig config, UpdateTransport& transport, UpdateFeedReader& reader,
+            DownloadFolder& downloads, UpdateUserInterface& dialog, Workspace& workspace,
+            DefaultsStore& defaults, MainQueue& mainQueue, const Clock& clock, Log& log);
     ~Updater();
     Updater(const Updater&) = delete;
     Updater& operator=(const Updater&) = delete;

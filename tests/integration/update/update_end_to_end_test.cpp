@@ -71,8 +71,9 @@ class UpdateEndToEndTest : public ::testing::Test {
         config.shortVersion = kOurShortVersion;
         config.distributionPackage = distributionPackage;
         config.deadlines = deadlines_;
-        updater_ = std::make_unique<Updater>(config, transport_, folder_, dialog_, workspace_,
-                                             defaults_, mainQueue_, clock_, logCapture_.log);
+        updater_ =
+            std::make_unique<Updater>(config, transport_, reader_, folder_, dialog_, workspace_,
+                                      defaults_, mainQueue_, clock_, logCapture_.log);
         return *updater_;
     }
     Updater& makeUpdater() { return makeUpdater(key_.publicKeyBase64()); }
@@ -123,6 +124,7 @@ class UpdateEndToEndTest : public ::testing::Test {
     SystemClock clock_;
     QtMainQueue mainQueue_{clock_};
     QtUpdateTransport transport_{isAllowedUpdateURL, kStallTimeout};
+    LinkedUpdateFeedReader reader_;
     XdgDownloadFolder folder_{downloadDirectory_};
     // Short, so that a trickling server is given up on soon; still well past the stall timeout.
     UpdateDeadlines deadlines_{std::chrono::milliseconds(3000), std::chrono::milliseconds(3000),

@@ -36,8 +36,8 @@ class UpdaterTest : public ::testing::Test {
     }
 
     Updater& make(UpdaterConfig c) {
-        updater = std::make_unique<Updater>(std::move(c), transport, downloads, dialog, workspace,
-                                            defaults, loop, loop, logs.log);
+        updater = std::make_unique<Updater>(std::move(c), transport, reader, downloads, dialog,
+                                            workspace, defaults, loop, loop, logs.log);
         subscription = updater->announcer().subscribe([this] {
             ++announcements;
             seenCanCheck.push_back(updater->canCheckForUpdates());
@@ -70,6 +70,7 @@ class UpdaterTest : public ::testing::Test {
     MemoryDefaultsStore defaults;
     LogCapture logs;
     FakeUpdateTransport transport;
+    LinkedUpdateFeedReader reader;
     FakeDownloadFolder downloads;
     FakeUpdateDialog dialog;
     FakeWorkspace workspace;

@@ -34,7 +34,7 @@ struct UpdateRig : PanelRig {
     // Builds the dialog and the updater, and starts the updater.
     void makeUpdater(UpdaterConfig made) {
         dialog = std::make_unique<ui::UpdateDialog>(made.shortVersion, workspace);
-        updater = std::make_unique<Updater>(std::move(made), transport, downloads, *dialog,
+        updater = std::make_unique<Updater>(std::move(made), transport, reader, downloads, *dialog,
                                             workspace, defaults, loop, loop, logs.log);
         updater->start();
     }
@@ -53,6 +53,7 @@ struct UpdateRig : PanelRig {
     TestSigningKey key;
     std::string archive = std::string(2048, 'L');
     FakeUpdateTransport transport;
+    LinkedUpdateFeedReader reader;
     FakeDownloadFolder downloads;
     // Declared before the updater, which goes first.
     std::unique_ptr<ui::UpdateDialog> dialog;
