@@ -23,9 +23,11 @@ struct DateParts {
     int weekday = 0;  // 1 = Sunday ... 7 = Saturday
 };
 
-// The user's calendar, time zone and locale, on ICU. Time zone and locale can be set, so that
-// tests pin them; by default they are the system's (TZ, LANG/LC_*). An unknown zone id gives
-// "Etc/Unknown", which behaves as GMT. Safe from any thread.
+// The user's calendar, time zone and locale: the zone's rules from the system's zone database
+// (cctz over /usr/share/zoneinfo), the locale's texts from ICU. Time zone and locale can be set,
+// so that tests pin them; by default they are the system's (TZ, else the zone /etc/localtime
+// names; LANG/LC_*). An unknown zone id, or one that is no zone id, gives "Etc/Unknown", which
+// behaves as GMT. The calendar is the proleptic Gregorian one. Safe from any thread.
 class Calendar {
   public:
     // Empty ids mean the system's default.
