@@ -4,14 +4,8 @@
 #include <utility>
 
 #include "app/network_module.h"
-#include "app/private_module.h"
 
 namespace lumeto {
-
-const NetworkModule* loadNetworkModule(std::string& whyNot) {
-    return static_cast<const NetworkModule*>(
-        loadPrivateModule("lumeto-network.so", "lumeto_network_module_v1", whyNot));
-}
 
 UpdateTransportOnDemand::UpdateTransportOnDemand(UpdateAddressPolicy isAllowed,
                                                  MainQueue& mainQueue)

@@ -185,25 +185,20 @@ struct Calendar::Impl {
         }
     }
 
-    std::optional<DateParts> partsAt(Instant instant) const {
-        const cctz::civil_second civil = cctz::convert(instant, zone.rules);
-        DateParts parts;
-        parts.year = static_cast<int>(civil.year());
-        parts.month = civil.month();
-        parts.day = civil.day();
-        parts.hour = civil.hour();
-        parts.minute = civil.minute();
-        parts.second = civil.second();
-        parts.weekday = weekdayNumber(cctz::civil_day(civil));
-        return parts;
-    }
-
+    // Empty for an instant the calendar cannot place.
     std::optional<DateParts> partsOf(Date date) const {
         const auto at = split(date);
         if (!at) {
             return std::nullopt;
         }
-        return partsAt(at->whole);
+        const cctz::civil_second civil = cctz::convert(at->whole, zone.rules);
+        return DateParts{.year = static_cast<int>(civil.year()),
+                         .month = civil.month(),
+                         .day = civil.day(),
+                         .hour = civil.hour(),
+                         .minute = civil.minute(),
+                         .second = civil.second(),
+                         .weekday = weekdayNumber(cctz::civil_day(civil))};
     }
 
     // The instant of a wall time: one skipped by a daylight-saving change becomes the next

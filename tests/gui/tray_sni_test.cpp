@@ -8,8 +8,6 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QImage>
-#include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 
@@ -17,6 +15,7 @@
 #include "gui/support/status_notifier_host.h"
 #include "gui/support/tray_desktop.h"
 #include "gui/tray_program.h"
+#include "support/mapped_libraries.h"
 
 namespace lumeto::testing {
 namespace {
@@ -214,13 +213,7 @@ TEST_F(LumetoLaunch, OpensTheFirstRunWindowWhileOnboardingIsNotCompleted) {
 TEST_F(LumetoLaunch, AtStartTheTrayMapsNoUpdateLibrary) {
     auto program = launchSettled(desktop, {"lumeto", LUMETO_PROGRAM, ""});
     ASSERT_TRUE(host.waitForItem().has_value());
-    std::set<std::string> libraries;
-    std::ifstream maps("/proc/" + std::to_string(program->pid()) + "/maps");
-    for (std::string line; std::getline(maps, line);) {
-        if (const auto slash = line.find('/'); slash != std::string::npos) {
-            libraries.insert(std::filesystem::path(line.substr(slash)).filename().string());
-        }
-    }
+    const std::set<std::string> libraries = mappedLibraries(program->pid());
     EXPECT_THAT(libraries, Contains(StartsWith("lumeto-tray.so")));
     for (const char* library :
          {"lumeto-network.so", "libQt6Network.so", "libpugixml.so", "libsodium.so"}) {

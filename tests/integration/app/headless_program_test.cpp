@@ -21,6 +21,7 @@
 #include "support/integration/wait_with_events.h"
 #include "support/integration/wayland_compositor.h"
 #include "support/integration/xvfb_server.h"
+#include "support/mapped_libraries.h"
 #include "support/program_home.h"
 
 namespace lumeto::testing {
@@ -73,14 +74,7 @@ class HeadlessProgram : public ::testing::Test {
 
     // The file names of the shared objects the running program has mapped.
     std::set<std::string> mappedLibraries() const {
-        std::ifstream maps("/proc/" + std::to_string(program_->pid()) + "/maps");
-        std::set<std::string> libraries;
-        for (std::string line; std::getline(maps, line);) {
-            if (const auto slash = line.find('/'); slash != std::string::npos) {
-                libraries.insert(std::filesystem::path(line.substr(slash)).filename().string());
-            }
-        }
-        return libraries;
+        return testing::mappedLibraries(program_->pid());
     }
 
     // Lines until one starts with `last` (included), or until output stops.

@@ -42,8 +42,8 @@ class TimeZoneWatcherTest : public ::testing::Test {
 
     SystemTimeZoneWatcher::Options options() const {
         SystemTimeZoneWatcher::Options o;
-        o.localtimeLink = (etc / "localtime").string();
-        o.timezoneFile = (etc / "timezone").string();
+        o.files.localtimeLink = (etc / "localtime").string();
+        o.files.timezoneFile = (etc / "timezone").string();
         return o;
     }
     std::unique_ptr<SystemTimeZoneWatcher> watch(SystemTimeZoneWatcher::Options o) {
